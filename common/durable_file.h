@@ -1,0 +1,32 @@
+// Replacing a file so that it is never missing nor half-written: the new
+// content goes to a work file beside it, which is forced to the disk and then
+// renamed over the old file; the directory is then forced to the disk.
+#ifndef COMMON_DURABLE_FILE_H_
+#define COMMON_DURABLE_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+#include "platform/dos_fs.h"
+
+namespace quorvel {
+
+// Creates work_name afresh with exactly these bytes, forced to the disk.
+Status WriteWorkFile(DosFs& fs, const std::string& work_name,
+                     std::string_view bytes);
+
+// Renames work_name over name.
+Status PutInPlace(DosFs& fs, const std::string& work_name,
+                  const std::string& name);
+
+// Deletes a file if it exists.
+Status DeleteIfPresent(DosFs& fs, const std::string& name);
+
+// WriteWorkFile, PutInPlace, then the directory forced to the disk.
+Status ReplaceFile(DosFs& fs, const std::string& work_name,
+                   const std::string& name, std::string_view bytes);
+
+}  // namespace quorvel
+
+#endif  // COMMON_DURABLE_FILE_H_

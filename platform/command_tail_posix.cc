@@ -1,0 +1,15 @@
+// On POSIX the shell has split the tail into words; they are joined again.
+#include "platform/command_tail.h"
+
+namespace quorvel {
+
+std::string CommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,1 @@
+// DOS find-first / find-next over host directories.

@@ -1,0 +1,39 @@
+// The door list quorvel.lst: one door per line, door key, "*", display name.
+// The first "*" separates the two; spaces around either part do not count.
+// A line without "*" is no door. At most 50 doors are loaded.
+#ifndef STATS_DOOR_LIST_H_
+#define STATS_DOOR_LIST_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+#include "platform/dos_fs.h"
+#include "platform/screen.h"
+
+namespace quorvel {
+
+constexpr size_t kMaxDoors = 50;
+constexpr size_t kMaxKeyLength = 19;  // what a totals record can hold
+
+// The text before the first "*", trimmed; "" when the line has none.
+std::string DoorKey(std::string_view line);
+// The text after the first "*", trimmed; "" when the line has none.
+std::string DisplayName(std::string_view line);
+bool IsDoorLine(std::string_view line);
+
+struct DoorList {
+  std::vector<std::string> lines;  // door i is lines[i - 1], untrimmed
+  std::vector<std::string> Keys() const;
+};
+
+// Loads quorvel.lst from the current directory: writes "■ doors list",
+// reads lines until 50 doors are loaded or the file ends. Blank lines are
+// passed over silently, other lines without "*" with a warning on the screen.
+// A door key over 19 bytes is refused with the run's fatal line.
+Status LoadDoorList(DosFs& fs, Screen& screen, DoorList* doors);
+
+}  // namespace quorvel
+
+#endif  // STATS_DOOR_LIST_H_

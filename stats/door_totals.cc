@@ -1,0 +1,102 @@
+// First-run initialisation and reconciliation of the door totals file.
+#include "stats/door_totals.h"
+
+#include <memory>
+
+#include "common/durable_file.h"
+#include "common/record_file.h"
+#include "common/text.h"
+#include "stats/day_marker.h"
+#include "stats/files.h"
+#include "stats/messages.h"
+
+namespace quorvel {
+namespace {
+
+Status Damaged(int64_t record) {
+  return Status::Corrupt(msg::kTotalsDamagedPrefix + std::to_string(record));
+}
+
+// Reads records 1 to the record count; a partial slot beyond the count is
+// not a record. *length is the file's length (0 for a missing file).
+Status ReadOldRecords(DosFs& fs, int64_t* length,
+                      std::vector<TotalsRecord>* records) {
+  std::unique_ptr<File> file;
+  Status opened = fs.Open(files::kTotals, OpenMode::kRead, &file);
+  *length = 0;
+  if (opened.IsNotFound()) return Status::Ok();
+  QV_RETURN_IF_ERROR(opened);
+  QV_RETURN_IF_ERROR(file->Length(length));
+  int64_t count = RecordCount(*length);
+  for (int64_t n = 1; n <= count; ++n) {
+    std::string text;
+    Status read = ReadRecord(*file, files::kTotals, n, &text);
+    if (read.code() == Status::Code::kCorrupt) return Damaged(n);
+    QV_RETURN_IF_ERROR(read);
+    TotalsRecord record;
+    if (!ParseRecordText(text, &record)) return Damaged(n);
+    records->push_back(std::move(record));
+  }
+  return file->Close();
+}
+
+Status FirstRun(DosFs& fs, Screen& screen, const std::vector<std::string>& keys,
+                const std::string& today, std::vector<TotalsRecord>* records) {
+  screen.WriteLine(msg::kFirstRun);
+  // The marker first: a run stopped before the totals are in place finds no
+  // totals and starts over as a first run.
+  QV_RETURN_IF_ERROR(ReplaceFile(fs, files::kDayMarkerWork, files::kDayMarker,
+                                 DayMarkerBytes(today)));
+  for (const std::string& key : keys) records->push_back(TotalsRecord{key, 0, 0});
+  return ReplaceFile(fs, files::kTotalsWork, files::kTotals,
+                     TotalsFileBytes(*records));
+}
+
+}  // namespace
+
+std::string TotalsFileBytes(const std::vector<TotalsRecord>& records) {
+  std::string bytes;
+  for (const TotalsRecord& record : records) bytes += SlotBytes(RecordText(record));
+  return bytes;
+}
+
+std::vector<TotalsRecord> Reconcile(const std::vector<TotalsRecord>& old_records,
+                                    const std::vector<std::string>& keys) {
+  std::vector<TotalsRecord> result;
+  for (const std::string& key : keys) {
+    const TotalsRecord* found = nullptr;
+    for (const TotalsRecord& record : old_records) {
+      if (CaseBlindEqual(record.key, key)) found = &record;
+    }
+    if (found != nullptr) {
+      result.push_back(*found);
+      continue;
+    }
+    // Doors sharing a key that no record has each got a zero record, and
+    // every one of them took the last of those.
+    std::string zero_key = key;
+    for (const std::string& other : keys) {
+      if (CaseBlindEqual(other, key)) zero_key = other;
+    }
+    result.push_back(TotalsRecord{zero_key, 0, 0});
+  }
+  return result;
+}
+
+Status PrepareTotals(DosFs& fs, Screen& screen,
+                     const std::vector<std::string>& keys,
+                     const std::string& today,
+                     std::vector<TotalsRecord>* records) {
+  // A work file left by an interrupted run holds nothing of value.
+  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kTotalsWork));
+  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kDayMarkerWork));
+  int64_t length = 0;
+  std::vector<TotalsRecord> old_records;
+  QV_RETURN_IF_ERROR(ReadOldRecords(fs, &length, &old_records));
+  if (length == 0) return FirstRun(fs, screen, keys, today, records);
+  *records = Reconcile(old_records, keys);
+  return ReplaceFile(fs, files::kTotalsWork, files::kTotals,
+                     TotalsFileBytes(*records));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+// The door totals file quorvel.dax: one 30-byte record slot per door, in
+// door-list order, holding the door's cumulative uses and minutes.
+//
+// A first run (no file, or an empty one) writes the day marker and a zero
+// record per door. Every later run reconciles the file with the door list:
+// record k becomes the last record whose key equals door k's key (case-blind,
+// a-z), or door k's zero record when none does; records of doors no longer
+// listed are dropped. Each change replaces the whole file in one rename.
+#ifndef STATS_DOOR_TOTALS_H_
+#define STATS_DOOR_TOTALS_H_
+
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "platform/dos_fs.h"
+#include "platform/screen.h"
+#include "stats/totals_record.h"
+
+namespace quorvel {
+
+// The records the file holds afterwards, record k for door k. keys are the
+// loaded doors' keys, in list order; today is today's date text.
+Status PrepareTotals(DosFs& fs, Screen& screen,
+                     const std::vector<std::string>& keys,
+                     const std::string& today,
+                     std::vector<TotalsRecord>* records);
+
+// The file bytes of a list of records.
+std::string TotalsFileBytes(const std::vector<TotalsRecord>& records);
+
+// The door totals that reconciliation gives, from the file's old records in
+// file order. Pure; exposed for tests.
+std::vector<TotalsRecord> Reconcile(const std::vector<TotalsRecord>& old_records,
+                                    const std::vector<std::string>& keys);
+
+}  // namespace quorvel
+
+#endif  // STATS_DOOR_TOTALS_H_

@@ -1,0 +1,40 @@
+// Analysis of the system-operator log: a line that holds a door's key
+// (case-blind) is one use of the door, and the line after it holds the time
+// spent, read as hhmmss digits from the eight characters after "(SPENT".
+// The log is read once, streamed; memory does not grow with its size.
+#ifndef STATS_LOG_ANALYSIS_H_
+#define STATS_LOG_ANALYSIS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+#include "platform/dos_fs.h"
+#include "platform/screen.h"
+
+namespace quorvel {
+
+struct DoorUse {
+  int32_t uses = 0;
+  int32_t time = 0;  // the sum of the hhmmss time values, not seconds
+};
+
+// The time value of a follow-up line.
+int32_t AddTimeValue(int32_t accumulator, std::string_view follow_up);
+
+// The progress percentage: characters read * 100 / log length, rounded half
+// to even, at most 999.
+int ProgressPercent(int64_t characters_read, int64_t log_length);
+
+// Reads the log named log_name and counts uses and time for each door key,
+// showing the progress at column 28 of the row that begins
+// "■ analyzing sysop log file ".
+Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
+                  const std::vector<std::string>& keys,
+                  std::vector<DoorUse>* uses);
+
+}  // namespace quorvel
+
+#endif  // STATS_LOG_ANALYSIS_H_

@@ -1,0 +1,39 @@
+// Every fixed text the statistics program shows, in one place. Bytes are
+// code page 437: "\xFE" is the square bullet.
+#ifndef STATS_MESSAGES_H_
+#define STATS_MESSAGES_H_
+
+namespace quorvel::msg {
+
+inline constexpr char kBanner[] =
+    "Quorvel 1.01 Telegard 3.00+ Door Statistics";
+inline constexpr char kCredit[] = "by the Quorvel team";
+inline constexpr char kSyntax1[] = "syntax: QUORVEL <outputfilename>";
+inline constexpr char kSyntax2[] = "    ie. QUORVEL c:\\telegard\\text\\logon.msg";
+inline constexpr char kConfigEmpty[] =
+    "quorvel !(fatal-02): config.tg is 0 length";
+inline constexpr char kLogEmptyPrefix[] = "quorvel !(fatal-003) : ";
+inline constexpr char kLogEmptySuffix[] = "sysop.log is 0 length";
+inline constexpr char kDoorListEmpty[] =
+    "quorvel !(fatal-004) : quorvel.Lst support file is 0 length";
+inline constexpr char kKeyTooLongPrefix[] = "quorvel !(fatal-005) : door key longer than 19 characters on line ";
+inline constexpr char kKeyTooLongSuffix[] = " of quorvel.lst";
+inline constexpr char kTotalsDamagedPrefix[] =
+    "quorvel !(fatal-006) : quorvel.dax is damaged at record ";
+inline constexpr char kConfigShort[] =
+    "quorvel !(fatal-007) : config.tg is too short";
+inline constexpr char kIoFailurePrefix[] = "quorvel !(fatal-008) : ";
+
+inline constexpr char kDoorsList[] = "\xFE doors list";
+inline constexpr char kNoStarPrefix[] = "\xFE warning: line ";
+inline constexpr char kNoStarSuffix[] =
+    " of quorvel.lst holds no \"*\" and is not a door";
+inline constexpr char kFirstRun[] = "\xFE Initializing for first run";
+inline constexpr char kAnalyzing[] = "\xFE analyzing sysop log file ";
+inline constexpr char kDone[] = "done";
+inline constexpr char kCopying[] = "\xFE copying to output file ";
+inline constexpr char kComplete[] = "\xFE complete";
+
+}  // namespace quorvel::msg
+
+#endif  // STATS_MESSAGES_H_

@@ -1,0 +1,165 @@
+// The run of the statistics program: banner, command tail, the checks of
+// config.tg, the log and the door list, then the steps in order. The one
+// place that writes a fatal line and picks the exit code.
+#include "stats/program.h"
+
+#include <memory>
+#include <optional>
+
+#include "common/text.h"
+#include "stats/date_text.h"
+#include "stats/day_marker.h"
+#include "stats/door_list.h"
+#include "stats/door_totals.h"
+#include "stats/files.h"
+#include "stats/log_analysis.h"
+#include "stats/messages.h"
+#include "stats/usage_report.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int64_t kLogDirectoryOffset = 322;  // its length byte
+
+// How a run ends: the Part's own fatal lines end it with code 0, the
+// failures it cannot get past with code 1.
+struct Ending {
+  std::string line;
+  int exit_code;
+};
+
+Ending Failed(const Status& status) {
+  if (status.code() == Status::Code::kCorrupt) return {status.message(), 1};
+  return {msg::kIoFailurePrefix + status.message(), 1};
+}
+
+void WriteBanner(Screen& screen) {
+  screen.WriteLine("");
+  screen.WriteLine(msg::kBanner);
+  screen.WriteLine(msg::kCredit);
+  screen.WriteLine("");
+}
+
+// Opens a file for byte access (creating it when missing) and gives its
+// length; an empty one is deleted again. A file whose directory does not
+// exist can be neither opened nor created and counts as empty.
+Status OpenChecked(DosFs& fs, const std::string& name, int64_t* length,
+                   std::unique_ptr<File>* file) {
+  *length = 0;
+  Status opened = fs.Open(name, OpenMode::kByteAccess, file);
+  if (opened.IsNotFound()) return Status::Ok();
+  QV_RETURN_IF_ERROR(opened);
+  QV_RETURN_IF_ERROR((*file)->Length(length));
+  if (*length > 0) return Status::Ok();
+  QV_RETURN_IF_ERROR((*file)->Close());
+  file->reset();
+  return fs.Delete(name);
+}
+
+// Reads the log directory from config.tg; ends the run on a missing, empty
+// or short file.
+std::optional<Ending> ReadLogDirectory(DosFs& fs, std::string* log_directory) {
+  std::unique_ptr<File> file;
+  int64_t length = 0;
+  Status status = OpenChecked(fs, files::kConfig, &length, &file);
+  if (!status.ok()) return Failed(status);
+  if (length == 0) return Ending{msg::kConfigEmpty, 0};
+  if (length <= kLogDirectoryOffset) return Ending{msg::kConfigShort, 1};
+  std::string field(256, '\0');
+  size_t got = 0;
+  status = file->ReadAt(kLogDirectoryOffset, field.data(), field.size(), &got);
+  if (status.ok()) status = file->Close();
+  if (!status.ok()) return Failed(status);
+  field.resize(got);
+  *log_directory = ReadLengthPrefixed(field, 0);
+  return std::nullopt;
+}
+
+// The presence checks of the log and the door list.
+std::optional<Ending> CheckNotEmpty(DosFs& fs, const std::string& name,
+                                    const std::string& empty_line) {
+  std::unique_ptr<File> file;
+  int64_t length = 0;
+  Status status = OpenChecked(fs, name, &length, &file);
+  if (status.ok() && file) status = file->Close();
+  if (!status.ok()) return Failed(status);
+  if (length == 0) return Ending{empty_line, 0};
+  return std::nullopt;
+}
+
+class StatsRun {
+ public:
+  explicit StatsRun(const StatsEnv& env) : env_(env) {}
+
+  // From the banner to the end of the checks.
+  std::optional<Ending> Start(std::string_view command_tail);
+  // The steps after the checks; an error ends the run.
+  Status Steps();
+
+ private:
+  const StatsEnv& env_;
+  std::unique_ptr<DirectoryLock> lock_;
+  std::string today_;
+  std::string output_name_;
+  std::string log_name_;
+};
+
+std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
+  WriteBanner(*env_.screen);
+  today_ = DateText(NowTruncated(*env_.clock));
+  output_name_ = OutputFileName(command_tail);
+  if (output_name_.empty()) {
+    env_.screen->WriteLine(msg::kSyntax1);
+    return Ending{msg::kSyntax2, 0};
+  }
+  // Two runs in one BBS directory at once would interleave their renames.
+  Status locked = env_.fs->LockCurrentDirectory(&lock_);
+  if (!locked.ok()) return Failed(locked);
+  std::string log_directory;
+  if (auto ending = ReadLogDirectory(*env_.fs, &log_directory)) return ending;
+  log_name_ = log_directory + files::kLogName;
+  if (auto ending = CheckNotEmpty(*env_.fs, log_name_,
+                                  msg::kLogEmptyPrefix + log_name_ + " is 0 length"))
+    return ending;
+  return CheckNotEmpty(*env_.fs, files::kDoorList, msg::kDoorListEmpty);
+}
+
+Status StatsRun::Steps() {
+  DosFs& fs = *env_.fs;
+  DoorList doors;
+  QV_RETURN_IF_ERROR(LoadDoorList(fs, *env_.screen, &doors));
+  ReportInput report;
+  report.output_name = output_name_;
+  report.today = today_;
+  std::vector<std::string> keys = doors.Keys();
+  QV_RETURN_IF_ERROR(PrepareTotals(fs, *env_.screen, keys, today_, &report.stored));
+  QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &report.new_day));
+  QV_RETURN_IF_ERROR(AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
+  for (const std::string& line : doors.lines)
+    report.display_names.push_back(DisplayName(line));
+  return WriteUsageReport(fs, *env_.screen, *env_.clock, report);
+}
+
+}  // namespace
+
+std::string OutputFileName(std::string_view command_tail) {
+  size_t start = command_tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) return "";
+  std::string_view rest = command_tail.substr(start);
+  rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
+  return UpperAscii(rest);
+}
+
+int RunStats(std::string_view command_tail, const StatsEnv& env) {
+  StatsRun run(env);
+  std::optional<Ending> ending = run.Start(command_tail);
+  if (!ending) {
+    Status status = run.Steps();
+    ending = status.ok() ? Ending{msg::kComplete, 0} : Failed(status);
+  }
+  env.screen->FinishRow();
+  env.screen->WriteLine(ending->line);
+  return ending->exit_code;
+}
+
+}  // namespace quorvel

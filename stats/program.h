@@ -1,0 +1,29 @@
+// The statistics program's run, from banner to "■ complete".
+#ifndef STATS_PROGRAM_H_
+#define STATS_PROGRAM_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/dos_fs.h"
+#include "platform/screen.h"
+
+namespace quorvel {
+
+struct StatsEnv {
+  DosFs* fs;
+  Screen* screen;
+  Clock* clock;
+};
+
+// The output file name from a command tail: leading spaces skipped, up to a
+// CR or NUL, 'a' to 'z' upper-cased, trailing spaces kept.
+std::string OutputFileName(std::string_view command_tail);
+
+// Runs the program; gives the exit code.
+int RunStats(std::string_view command_tail, const StatsEnv& env);
+
+}  // namespace quorvel
+
+#endif  // STATS_PROGRAM_H_

@@ -1,0 +1,149 @@
+// Laying out the usage report and rolling the day into the totals.
+#include "stats/usage_report.h"
+
+#include <memory>
+
+#include "common/durable_file.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "stats/day_marker.h"
+#include "stats/door_totals.h"
+#include "stats/files.h"
+#include "stats/date_text.h"
+#include "stats/messages.h"
+
+namespace quorvel {
+namespace {
+
+constexpr size_t kNameWidth = 34;
+
+// Code page 437 box characters.
+constexpr char kHorizontal = '\xC4';
+constexpr char kVertical[] = "\xB3";
+constexpr char kTopLeft[] = "\xDA";
+constexpr char kTopRight[] = "\xBF";
+constexpr char kBottomLeft[] = "\xC0";
+constexpr char kBottomRight[] = "\xD9";
+constexpr char kTeeRight[] = "\xC3";
+constexpr char kTeeLeft[] = "\xB4";
+constexpr char kTeeDown[] = "\xC2";
+constexpr char kTeeUp[] = "\xC1";
+
+std::string Rule(size_t width) { return std::string(width, kHorizontal); }
+
+std::string Border(const char* left, const char* right) {
+  return left + Rule(77) + right;
+}
+
+// The separator under the header (tee down) or above the totals (tee up).
+std::string Separator(const char* tee) {
+  return kTeeRight + Rule(36) + tee + Rule(7) + tee + Rule(10) + tee +
+         Rule(21) + kTeeLeft;
+}
+
+// A figure left-aligned in its cell; a wider one is written whole.
+std::string Cell(int64_t value, size_t width) {
+  return PadRight(NumberText(value), width);
+}
+
+std::string TitleLine(const std::string& date, const std::string& time) {
+  return std::string(kVertical) + " \xFE Telegard Door Usage " + date + " @ " +
+         time + "            [Totals ........... ]" + kVertical;
+}
+
+std::string HeaderLine() {
+  return std::string(kVertical) + " \xFE " + PadRight("Door Name", 33) +
+         "\xFE Usage \xFE Minutes  \xFE[Usage       Minutes]" + kVertical;
+}
+
+std::string DoorRow(const ReportRow& row) {
+  std::string bar = std::string(kVertical) + " ";
+  return bar + PadRight(row.name, 35) + bar + Cell(row.uses, 6) + bar +
+         Cell(row.minutes, 9) + bar + Cell(row.total_uses, 10) +
+         Cell(row.total_minutes, 10) + kVertical;
+}
+
+std::string TotalsRow(const std::vector<ReportRow>& rows) {
+  int32_t uses = 0, minutes = 0, total_uses = 0, total_minutes = 0;
+  for (const ReportRow& row : rows) {
+    uses = SaturatingAdd(uses, row.uses);
+    minutes = SaturatingAdd(minutes, row.minutes);
+    total_uses = SaturatingAdd(total_uses, row.total_uses);
+    total_minutes = SaturatingAdd(total_minutes, row.total_minutes);
+  }
+  return std::string(kVertical) + " \xFE " + Cell(int64_t(rows.size()), 35) +
+         Cell(uses, 8) + Cell(minutes, 11) + Cell(total_uses, 10) +
+         Cell(total_minutes, 10) + kVertical;
+}
+
+Status WriteReportFile(DosFs& fs, const std::string& name,
+                       const std::vector<std::string>& lines) {
+  std::unique_ptr<File> file;
+  QV_RETURN_IF_ERROR(fs.Open(name, OpenMode::kCreate, &file));
+  TextWriter writer(file.get());
+  for (const std::string& line : lines) writer.WriteLine(line);
+  return writer.Close(/*sync=*/false);
+}
+
+// The day's figures become the stored totals; the marker follows them into
+// place right after, so a run stopped before leaves the day to the next run.
+Status RollUp(DosFs& fs, const std::vector<ReportRow>& rows,
+              const std::vector<TotalsRecord>& stored, const std::string& today) {
+  std::vector<TotalsRecord> updated;
+  for (size_t i = 0; i < rows.size(); ++i)
+    updated.push_back({stored[i].key, rows[i].total_uses, rows[i].total_minutes});
+  QV_RETURN_IF_ERROR(
+      WriteWorkFile(fs, files::kTotalsWork, TotalsFileBytes(updated)));
+  QV_RETURN_IF_ERROR(
+      WriteWorkFile(fs, files::kDayMarkerWork, DayMarkerBytes(today)));
+  QV_RETURN_IF_ERROR(PutInPlace(fs, files::kTotalsWork, files::kTotals));
+  QV_RETURN_IF_ERROR(PutInPlace(fs, files::kDayMarkerWork, files::kDayMarker));
+  return fs.SyncDirectoryOf(files::kTotals);
+}
+
+}  // namespace
+
+int32_t DayMinutes(int32_t time) {
+  if (time < 0) return 0;
+  return int32_t(DivideRoundHalfEven(time, 60));
+}
+
+ReportRow MakeRow(const std::string& display_name, const DoorUse& use,
+                  const TotalsRecord& stored) {
+  ReportRow row;
+  row.name = display_name.substr(0, kNameWidth);
+  row.uses = use.uses;
+  row.minutes = DayMinutes(use.time);
+  row.total_uses = SaturatingAdd(stored.uses, row.uses);
+  row.total_minutes = SaturatingAdd(stored.minutes, row.minutes);
+  return row;
+}
+
+std::vector<std::string> ReportLines(const std::vector<ReportRow>& rows,
+                                     const std::string& date,
+                                     const std::string& time) {
+  std::vector<std::string> lines = {Border(kTopLeft, kTopRight),
+                                    TitleLine(date, time), HeaderLine(),
+                                    Separator(kTeeDown)};
+  for (const ReportRow& row : rows) lines.push_back(DoorRow(row));
+  lines.push_back(Separator(kTeeUp));
+  lines.push_back(TotalsRow(rows));
+  lines.push_back(Border(kBottomLeft, kBottomRight));
+  return lines;
+}
+
+Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
+                        const ReportInput& input) {
+  screen.WriteLine(msg::kCopying + input.output_name);
+  std::vector<ReportRow> rows;
+  for (size_t i = 0; i < input.display_names.size(); ++i)
+    rows.push_back(MakeRow(input.display_names[i], input.uses[i], input.stored[i]));
+  // One reading of the clock gives both the date and the time of the title.
+  CivilTime now = NowRounded(clock);
+  QV_RETURN_IF_ERROR(WriteReportFile(
+      fs, input.output_name, ReportLines(rows, DateText(now), TimeText(now))));
+  if (!input.new_day) return Status::Ok();
+  return RollUp(fs, rows, input.stored, input.today);
+}
+
+}  // namespace quorvel

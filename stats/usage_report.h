@@ -1,0 +1,58 @@
+// The usage report: a box-drawn table of 79-character lines in code page
+// 437, one row per door with the day's uses and minutes and the new
+// cumulative figures, and a totals row. On a new day the cumulative figures
+// become the new door totals file, and the day marker moves to today.
+#ifndef STATS_USAGE_REPORT_H_
+#define STATS_USAGE_REPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "platform/clock.h"
+#include "platform/dos_fs.h"
+#include "platform/screen.h"
+#include "stats/log_analysis.h"
+#include "stats/totals_record.h"
+
+namespace quorvel {
+
+struct ReportRow {
+  std::string name;  // the display name, at most 34 characters
+  int32_t uses = 0;
+  int32_t minutes = 0;
+  int32_t total_uses = 0;
+  int32_t total_minutes = 0;
+};
+
+// The day's minutes of a time accumulator: / 60 rounded half to even,
+// never below 0.
+int32_t DayMinutes(int32_t time);
+
+// A door's row figures from its display name, its day and its stored record.
+ReportRow MakeRow(const std::string& display_name, const DoorUse& use,
+                  const TotalsRecord& stored);
+
+// The report's lines (without line ends), titled with date and time texts.
+std::vector<std::string> ReportLines(const std::vector<ReportRow>& rows,
+                                     const std::string& date,
+                                     const std::string& time);
+
+struct ReportInput {
+  std::string output_name;
+  std::vector<std::string> display_names;  // door i's at i - 1
+  std::vector<DoorUse> uses;
+  std::vector<TotalsRecord> stored;  // record i for door i
+  bool new_day = false;
+  std::string today;  // the date text for the day marker
+};
+
+// Writes the report file; on a new day then puts the rolled-up totals and
+// the new day marker in place.
+Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
+                        const ReportInput& input);
+
+}  // namespace quorvel
+
+#endif  // STATS_USAGE_REPORT_H_
