@@ -1,0 +1,57 @@
+// Helpers for end-to-end runs: a fresh temporary BBS directory per test, file
+// verbs, and running a built program in it (optionally at a frozen time).
+#ifndef TESTS_E2E_SUPPORT_H_
+#define TESTS_E2E_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;  // standard output, bytes as written
+};
+
+class BbsDir : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Paths are relative to the temporary directory.
+  std::filesystem::path Path(const std::string& relative) const;
+  void Write(const std::string& relative, const std::string& bytes);
+  std::optional<std::string> Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  // A config.tg of `length` bytes (at least 400 by default) holding the
+  // menu directory at offset 242 and the log directory at offset 322.
+  void WriteConfig(const std::string& menu_dir, const std::string& log_dir,
+                   size_t length = 400);
+  // Names of every file under the directory, with their bytes.
+  std::map<std::string, std::string> Snapshot() const;
+
+  // Runs a binary in the directory (or in `cwd` under it). With `when`
+  // (YYYY-MM-DD hh:mm:ss) the clock stands still at that local time.
+  RunResult Run(const std::string& binary, const std::vector<std::string>& args,
+                const std::string& when = "",
+                const std::map<std::string, std::string>& env = {},
+                const std::string& cwd = "") const;
+  RunResult RunQuorvel(const std::vector<std::string>& args,
+                       const std::string& when = "") const {
+    return Run(QUORVEL_BIN, args, when);
+  }
+
+  std::filesystem::path dir_;
+};
+
+// Code page 437 text from UTF-8 (for golden texts written readably).
+std::string ToCp437(const std::string& utf8);
+
+}  // namespace quorvel::testing
+
+#endif  // TESTS_E2E_SUPPORT_H_
