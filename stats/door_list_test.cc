@@ -1,1 +1,106 @@
+#include "stats/door_list.h"
+
 #include <gtest/gtest.h>
+
+#include "platform/screen.h"
+#include "tests/temp_cwd.h"
+
+namespace quorvel {
+namespace {
+
+struct SplitCase {
+  const char* line;
+  const char* key;
+  const char* name;
+};
+
+TEST(DoorLine, KeyAndNameSplitAtTheFirstStarAndAreTrimmed) {
+  const SplitCase cases[] = {
+      {"GAME1 * First game", "GAME1", "First game"},
+      {"   GAME1   *   First game   ", "GAME1", "First game"},
+      {"X*Y*Z", "X", "Y*Z"},
+      {"TAB\t* Name", "TAB\t", "Name"},
+      {"* No key", "", "No key"},
+      {"  * No key", "", "No key"},
+      {"NONAME *", "NONAME", ""},
+      {"no star here", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(DoorKey(c.line), c.key);
+    EXPECT_EQ(DisplayName(c.line), c.name);
+  }
+}
+
+class DoorListLoad : public testing::TempCwd {
+ protected:
+  Status Load() {
+    doors_ = DoorList();
+    auto fs = MakeHostFs();
+    return LoadDoorList(*fs, screen_, &doors_);
+  }
+  DoorList doors_;
+  RecordingScreen screen_;
+};
+
+TEST_F(DoorListLoad, StopsAfterFiftyDoors) {
+  std::string list;
+  for (int i = 1; i <= 60; ++i) list += "D" + std::to_string(i) + " * Door\r\n";
+  Write("quorvel.lst", list);
+  ASSERT_TRUE(Load().ok());
+  ASSERT_EQ(doors_.lines.size(), 50u);
+  EXPECT_EQ(doors_.lines.front(), "D1 * Door");
+  EXPECT_EQ(doors_.lines.back(), "D50 * Door");
+  EXPECT_EQ(screen_.output(), "\xFE doors list\n");
+}
+
+TEST_F(DoorListLoad, LinesWithoutStarAreNoDoorsAndOnlyNonBlankOnesWarn) {
+  Write("quorvel.lst", "A * One\r\n\r\n   \r\nstray text\r\n  B * Two  \r\n\r\n");
+  ASSERT_TRUE(Load().ok());
+  EXPECT_EQ(doors_.lines,
+            (std::vector<std::string>{"A * One", "  B * Two  "}));
+  EXPECT_EQ(screen_.output(),
+            "\xFE doors list\n"
+            "\xFE warning: line 4 of quorvel.lst holds no \"*\" and is not a "
+            "door\n");
+}
+
+TEST_F(DoorListLoad, FiftyDoorsCountOnlyStarLines) {
+  std::string list;
+  for (int i = 1; i <= 55; ++i) list += "\r\nD" + std::to_string(i) + " * Door\r\n";
+  Write("quorvel.lst", list);
+  ASSERT_TRUE(Load().ok());
+  ASSERT_EQ(doors_.lines.size(), 50u);
+  EXPECT_EQ(doors_.lines.back(), "D50 * Door");
+}
+
+TEST_F(DoorListLoad, KeyOfNineteenBytesLoadsAndTwentyIsRefusedWithItsLine) {
+  Write("quorvel.lst", "ABCDEFGHIJKLMNOPQRS * ok\r\nABCDEFGHIJKLMNOPQRST * no\r\n");
+  Status status = Load();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.message(),
+            "quorvel !(fatal-005) : door key longer than 19 characters on line "
+            "2 of quorvel.lst");
+}
+
+TEST_F(DoorListLoad, ReadsTheTextLineRules) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"\x1A" "A * B\r\n", {}},
+      {"A * B\nC * D\n", {"A * B\nC * D\n"}},
+      {"A * B\r\nC * D", {"A * B", "C * D"}},
+      {std::string("A * B\rC\0 * D\r\n\x1A" "E * F\r\n", 22), {"A * B", "C * D"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Write("quorvel.lst", c.bytes);
+    ASSERT_TRUE(Load().ok());
+    EXPECT_EQ(doors_.lines, c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -87,12 +87,12 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
                      const std::vector<std::string>& keys,
                      const std::string& today,
                      std::vector<TotalsRecord>* records) {
-  // A work file left by an interrupted run holds nothing of value.
-  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kTotalsWork));
-  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kDayMarkerWork));
   int64_t length = 0;
   std::vector<TotalsRecord> old_records;
   QV_RETURN_IF_ERROR(ReadOldRecords(fs, &length, &old_records));
+  // A work file left by an interrupted run holds nothing of value.
+  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kTotalsWork));
+  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kDayMarkerWork));
   if (length == 0) return FirstRun(fs, screen, keys, today, records);
   *records = Reconcile(old_records, keys);
   return ReplaceFile(fs, files::kTotalsWork, files::kTotals,

@@ -14,6 +14,7 @@ struct TotalsRecord {
   std::string key;
   int32_t uses = 0;
   int32_t minutes = 0;
+  bool operator==(const TotalsRecord&) const = default;
 };
 
 // The 28-byte record text; the key must be at most 19 bytes.

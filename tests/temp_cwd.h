@@ -1,0 +1,54 @@
+// A fresh temporary directory made the current one for a test, and file
+// verbs relative to it. For tests that run a program's steps in-process.
+#ifndef TESTS_TEMP_CWD_H_
+#define TESTS_TEMP_CWD_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace quorvel::testing {
+
+class TempCwd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = std::filesystem::current_path();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "qvunit.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  static std::optional<std::string> Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static bool Exists(const std::string& name) {
+    return std::filesystem::exists(name);
+  }
+
+  std::filesystem::path old_cwd_;
+  std::filesystem::path dir_;
+};
+
+}  // namespace quorvel::testing
+
+#endif  // TESTS_TEMP_CWD_H_
