@@ -1,5 +1,31 @@
 // Turns a DOS file name, as the programs hold it, into a host path. Every
 // open, delete, rename and directory search goes through here.
+//
+// A BBS kept by a DOS emulator lies in a host directory with upper-case file
+// names, while the programs ask for "sysop.log" and config.tg holds paths such
+// as C:\TG\LOGS\. So:
+//  - "\" separates like "/"; empty components ("\\") are skipped.
+//  - "X:" names a drive. Its root is the directory in QUORVEL_DRIVE_X (X upper
+//    case; an empty value counts as unset). Without it, the root is the
+//    deepest ancestor of the current directory (itself included) under which
+//    the rest of the name exists; for kCreate, failing that, the deepest one
+//    under which the name's directory exists. "X:" alone or "X:\" therefore
+//    stands for the current directory when no variable maps X.
+//  - A rooted name without a drive ("\TG\LOGS\") lies on the current drive:
+//    the mapped drive whose directory holds the current directory (the
+//    deepest such), else found by the ancestor rule as above. A host
+//    absolute path thus still works: "/" is the last ancestor tried.
+//  - "X:name" (no separator after the colon) is relative to the current
+//    directory when that lies on drive X (or X is not mapped), otherwise to
+//    the root of X: a DOS drive's current directory starts at its root.
+//  - Each component is the exact name when that exists, else its first case
+//    variant in byte order (only 'a' to 'z' and 'A' to 'Z' fold); with no
+//    match it stays as given, so a new file is created under the name as
+//    given. A last component holding "*" or "?" is a search pattern: it is
+//    kept as given and only its directory must exist.
+//  - A name found nowhere resolves to a path that does not exist (its
+//    directory does not exist either, for kCreate), so the open fails as for
+//    any missing file.
 #ifndef PLATFORM_DOS_PATH_H_
 #define PLATFORM_DOS_PATH_H_
 

@@ -1,0 +1,379 @@
+// DOS names resolved in made-up emulator trees: drive letters, the ancestor
+// rule, case-blind components, and renames over a case variant.
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_fs.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh tree per test; the test runs inside it with no drive mapped.
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (fs::temp_directory_path() / "qvpath.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern);
+    saved_cwd_ = fs::current_path();
+    ClearDrives();
+  }
+
+  void TearDown() override {
+    fs::current_path(saved_cwd_);
+    ClearDrives();
+    fs::remove_all(root_);
+  }
+
+  static void ClearDrives() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      ::unsetenv((std::string("QUORVEL_DRIVE_") + letter).c_str());
+  }
+
+  // Entries ending in "/" are directories, the others files.
+  void MakeTree(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+      fs::path path = root_ / entry;
+      if (entry.back() == '/') {
+        fs::create_directories(path);
+        continue;
+      }
+      fs::create_directories(path.parent_path());
+      WriteFile(path, entry);
+    }
+  }
+
+  static void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  static std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  void MapDrive(char letter, const std::string& relative) {
+    std::string value = relative.empty() ? "" : (root_ / relative).string();
+    ::setenv((std::string("QUORVEL_DRIVE_") + letter).c_str(), value.c_str(),
+             1);
+  }
+
+  void EnterDirectory(const std::string& relative) {
+    fs::current_path(root_ / relative);
+  }
+
+  // The resolved host path relative to the tree, so tables stay readable;
+  // a path outside the tree comes back whole, marked "outside:".
+  std::string Resolve(const std::string& dos_name, PathUse use) const {
+    fs::path path = DosNameToHostPath(dos_name, use);
+    if (path.is_relative()) path = fs::current_path() / path;
+    fs::path relative = path.lexically_normal().lexically_relative(root_);
+    if (relative.empty() || *relative.begin() == "..")
+      return "outside:" + path.string();
+    return relative.string();
+  }
+
+  fs::path root_;
+  fs::path saved_cwd_;
+};
+
+// An emulator's C: drive with a BBS in TG, as the BBS leaves it.
+const std::vector<std::string> kBbsTree = {
+    "c/TG/CONFIG.TG",      "c/TG/QUORVEL.LST", "c/TG/LOGS/SYSOP.LOG",
+    "c/TG/MENUS/MAIN.MNU", "c/TG/TEXT/",
+};
+
+struct Case {
+  const char* what;
+  std::vector<std::string> extra;  // added to kBbsTree
+  std::map<char, std::string> drives;
+  const char* cwd;
+  const char* dos_name;
+  PathUse use;
+  const char* want;  // relative to the tree
+};
+
+constexpr PathUse kOld = PathUse::kExisting;
+constexpr PathUse kNew = PathUse::kCreate;
+
+class ResolvesTest : public DosPathTest,
+                     public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ResolvesTest, ToTheExpectedHostPath) {
+  const Case& c = GetParam();
+  std::vector<std::string> tree = kBbsTree;
+  tree.insert(tree.end(), c.extra.begin(), c.extra.end());
+  MakeTree(tree);
+  for (const auto& [letter, dir] : c.drives) MapDrive(letter, dir);
+  EnterDirectory(c.cwd);
+  EXPECT_EQ(Resolve(c.dos_name, c.use), c.want) << c.what;
+}
+
+const Case kCases[] = {
+    {"plain name, upper case on disk",
+     {},
+     {},
+     "c/TG",
+     "config.tg",
+     kOld,
+     "c/TG/CONFIG.TG"},
+    {"drive path found through the ancestors",
+     {},
+     {},
+     "c/TG",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"every component folds, the drive letter too",
+     {},
+     {},
+     "c/TG",
+     "c:\\tg\\logs\\SYSOP.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"slashes and doubled separators",
+     {},
+     {},
+     "c/TG",
+     "C:/TG\\\\LOGS//sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"ancestor rule from a deeper directory",
+     {},
+     {},
+     "c/TG/MENUS",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"the deepest ancestor holding the name wins",
+     {"c/TG/TG/LOGS/SYSOP.LOG"},
+     {},
+     "c/TG",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/TG/LOGS/SYSOP.LOG"},
+    {"new file in an existing directory, name as given",
+     {},
+     {},
+     "c/TG",
+     "C:\\TG\\TEXT\\LOGON.MSG",
+     kNew,
+     "c/TG/TEXT/LOGON.MSG"},
+    {"new file keeps its own case",
+     {},
+     {},
+     "c/TG",
+     "C:\\TG\\TEXT\\out.txt",
+     kNew,
+     "c/TG/TEXT/out.txt"},
+    {"an existing case variant is reused for writing",
+     {"c/TG/TEXT/logon.msg"},
+     {},
+     "c/TG",
+     "C:\\TG\\TEXT\\LOGON.MSG",
+     kNew,
+     "c/TG/TEXT/logon.msg"},
+    {"an existing file beats a deeper bare directory",
+     {"c/TG/TEXT/LOGON.MSG", "c/TG/TG/TEXT/"},
+     {},
+     "c/TG",
+     "C:\\TG\\TEXT\\logon.msg",
+     kNew,
+     "c/TG/TEXT/LOGON.MSG"},
+    {"exact name beats case variants",
+     {"c/TG/LOGS/sysop.log"},
+     {},
+     "c/TG",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/LOGS/sysop.log"},
+    {"first case variant in byte order",
+     {"c/TG/LOGS/Sysop.Log", "c/TG/LOGS/sYSOP.LOG"},
+     {},
+     "c/TG",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"bytes above 7Fh do not fold",
+     {"c/TG/\x84.TXT"},
+     {},
+     "c/TG",
+     "\x8E.txt",
+     kNew,
+     "c/TG/\x8E.txt"},
+    {"rooted name without a drive",
+     {},
+     {},
+     "c/TG",
+     "\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"relative directory",
+     {},
+     {},
+     "c/TG",
+     "logs\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"drive-relative name without a mapping",
+     {},
+     {},
+     "c/TG",
+     "C:logs\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"search pattern keeps its directory",
+     {},
+     {},
+     "c/TG",
+     "C:\\TG\\MENUS\\*.MNU",
+     kOld,
+     "c/TG/MENUS/*.MNU"},
+    {"mapped drive, run from elsewhere",
+     {"elsewhere/"},
+     {{'C', "c"}},
+     "elsewhere",
+     "c:\\tg\\logs\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"mapped drive wins over the ancestors",
+     {"d/TG/LOGS/SYSOP.LOG"},
+     {{'C', "d"}},
+     "c/TG",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "d/TG/LOGS/SYSOP.LOG"},
+    {"an empty mapping counts as unset",
+     {},
+     {{'C', ""}},
+     "c/TG",
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+    {"rooted name lies on the mapped current drive",
+     {"d/TG/LOGS/SYSOP.LOG"},
+     {{'C', "c"}, {'D', "d"}},
+     "d/TG",
+     "\\TG\\LOGS\\sysop.log",
+     kOld,
+     "d/TG/LOGS/SYSOP.LOG"},
+    {"drive-relative name on another drive starts at its root",
+     {"d/LOGS/SYSOP.LOG"},
+     {{'D', "d"}},
+     "c/TG",
+     "D:logs\\sysop.log",
+     kOld,
+     "d/LOGS/SYSOP.LOG"},
+    {"drive-relative name on the current drive",
+     {},
+     {{'C', "c"}},
+     "c/TG",
+     "C:logs\\sysop.log",
+     kOld,
+     "c/TG/LOGS/SYSOP.LOG"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EmulatorTree, ResolvesTest,
+                         ::testing::ValuesIn(kCases));
+
+struct Missing {
+  const char* what;
+  std::map<char, std::string> drives;
+  const char* dos_name;
+  PathUse use;
+};
+
+class MissingTest : public DosPathTest,
+                    public ::testing::WithParamInterface<Missing> {};
+
+// A name found nowhere must lead to a failing open, not to a file somewhere
+// unexpected: the path does not exist, and for a new file neither does its
+// directory.
+TEST_P(MissingTest, ResolvesToAPathThatDoesNotExist) {
+  const Missing& m = GetParam();
+  MakeTree(kBbsTree);
+  for (const auto& [letter, dir] : m.drives) MapDrive(letter, dir);
+  EnterDirectory("c/TG");
+  fs::path path = DosNameToHostPath(m.dos_name, m.use);
+  EXPECT_FALSE(fs::exists(path)) << m.what << ": " << path;
+  if (m.use == kNew) {
+    EXPECT_FALSE(fs::exists(path.parent_path())) << m.what << ": " << path;
+  }
+}
+
+const Missing kMissing[] = {
+    {"file missing under every ancestor", {}, "C:\\TG\\LOGS\\NONE.LOG", kOld},
+    {"directory missing under every ancestor",
+     {},
+     "C:\\TG\\NONE\\OUT.TXT",
+     kNew},
+    {"log directory without its separator", {}, "C:\\TG\\LOGSsysop.log", kOld},
+    {"mapped drive lacks the name; no ancestor fallback",
+     {{'C', "d"}},
+     "C:\\TG\\LOGS\\sysop.log",
+     kOld},
+    {"mapped drive lacks the directory",
+     {{'C', "d"}},
+     "C:\\TG\\TEXT\\X.TXT",
+     kNew},
+};
+
+INSTANTIATE_TEST_SUITE_P(EmulatorTree, MissingTest,
+                         ::testing::ValuesIn(kMissing));
+
+// A host absolute path keeps working: "/" is the last ancestor tried.
+TEST_F(DosPathTest, HostAbsolutePathResolvesFromTheRoot) {
+  MakeTree(kBbsTree);
+  EnterDirectory("c/TG");
+  std::string upper = (root_ / "c/TG/TEXT/OUT.TXT").string();
+  for (char& ch : upper) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+  EXPECT_EQ(Resolve(upper, kNew), "c/TG/TEXT/OUT.TXT");
+}
+
+// The totals file is replaced by renaming the work file over it: an older
+// QUORVEL.DAX must be the file replaced, not left beside a new quorvel.dax.
+TEST_F(DosPathTest, RenameReplacesTheExistingCaseVariant) {
+  MakeTree({"bbs/QUORVEL.DAX"});
+  EnterDirectory("bbs");
+  WriteFile("quorvel.tmp", "new totals");
+  auto host = MakeHostFs();
+  ASSERT_TRUE(host->Rename("quorvel.tmp", "quorvel.dax").ok());
+  EXPECT_EQ(ReadFile("QUORVEL.DAX"), "new totals");
+  EXPECT_FALSE(fs::exists("quorvel.dax"));
+  EXPECT_FALSE(fs::exists("quorvel.tmp"));
+}
+
+// Opening for writing reuses the upper-case file instead of adding another.
+TEST_F(DosPathTest, CreateRewritesTheExistingCaseVariant) {
+  MakeTree({"bbs/LOGON.MSG"});
+  EnterDirectory("bbs");
+  auto host = MakeHostFs();
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(host->Open("logon.msg", OpenMode::kCreate, &file).ok());
+  ASSERT_TRUE(file->WriteAt(0, "report").ok());
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ(ReadFile("LOGON.MSG"), "report");
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace quorvel
