@@ -1,0 +1,224 @@
+// quorvel run end to end in temporary BBS directories.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "tests/e2e_support.h"
+
+namespace quorvel::testing {
+namespace {
+
+const char kBanner[] =
+    "\nQuorvel 1.01 Telegard 3.00+ Door Statistics\nby the Quorvel team\n\n";
+const char kToday[] = "2026-12-20 10:00:00";
+const char kTodayText[] = "12-20-2026";
+const char kTomorrow[] = "2026-12-21 10:00:00";
+
+std::string Slot(const std::string& key, int32_t uses, int32_t minutes) {
+  std::string slot("\x1C\x00", 2);
+  slot += char(key.size());
+  slot += key;
+  for (int32_t v : {uses, minutes})
+    for (int shift = 0; shift < 32; shift += 8)
+      slot += char((uint32_t(v) >> shift) & 0xFF);
+  slot.resize(30, ' ');
+  return slot;
+}
+
+class QuorvelRun : public BbsDir {
+ protected:
+  void SetUp() override {
+    BbsDir::SetUp();
+    WriteConfig("", "LOGS/");
+    Write("LOGS/sysop.log",
+          "09:00 Sue ran Galaxy Quiz (GMQ)\r\n(Spent 00:19:15)\r\n"
+          "09:30 Bob ran GMQ\r\n(Spent 00:19:30)\r\n"
+          "10:00 Ann ran gmq\r\n(spent 00:19:30)\r\n"
+          "10:30 Ann logged off\r\n");
+    Write("quorvel.lst", "GMQ * Galaxy Mail Quiz\r\nWH * Word Hunt\r\n");
+  }
+};
+
+TEST_F(QuorvelRun, WorkedExampleRollsUpOnANewDay) {
+  Write("quorvel.dax", Slot("GMQ", 120, 4310) + Slot("WH", 7, 55));
+  Write("quorvel.dmf", "03-13-1997\r\n");
+  RunResult run = RunQuorvel({"out.txt"}, "1997-03-14 21:05:09");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, std::string(kBanner) +
+                            "\xFE doors list\n"
+                            "\xFE analyzing sysop log file done\n"
+                            "\xFE copying to output file OUT.TXT\n"
+                            "\xFE complete\n");
+  EXPECT_EQ(Read("OUT.TXT"), ToCp437(
+      "┌─────────────────────────────────────────────────────────────────────────────┐\r\n"
+      "│ ■ Telegard Door Usage 03-14-1997 @ 21:05:09            [Totals ........... ]│\r\n"
+      "│ ■ Door Name                        ■ Usage ■ Minutes  ■[Usage       Minutes]│\r\n"
+      "├────────────────────────────────────┬───────┬──────────┬─────────────────────┤\r\n"
+      "│ Galaxy Mail Quiz                   │ 3     │ 96       │ 123       4406      │\r\n"
+      "│ Word Hunt                          │ 0     │ 0        │ 7         55        │\r\n"
+      "├────────────────────────────────────┴───────┴──────────┴─────────────────────┤\r\n"
+      "│ ■ 2                                  3       96         130       4461      │\r\n"
+      "└─────────────────────────────────────────────────────────────────────────────┘\r\n"));
+  EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 123, 4406) + Slot("WH", 7, 55));
+  EXPECT_EQ(Read("quorvel.dmf"), "03-14-1997\r\n");
+  EXPECT_FALSE(Exists("quorvel.tmp"));
+  EXPECT_FALSE(Exists("quorvel.dmt"));
+}
+
+TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
+  RunResult first = RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(first.output, std::string(kBanner) +
+                              "\xFE doors list\n"
+                              "\xFE Initializing for first run\n"
+                              "\xFE analyzing sysop log file done\n"
+                              "\xFE copying to output file OUT.TXT\n"
+                              "\xFE complete\n");
+  std::string zeros = Slot("GMQ", 0, 0) + Slot("WH", 0, 0);
+  EXPECT_EQ(Read("quorvel.dax"), zeros);
+  EXPECT_EQ(Read("quorvel.dmf"), std::string(kTodayText) + "\r\n");
+
+  // The same day: the report shows the log, nothing is stored.
+  RunResult again = RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(Read("quorvel.dax"), zeros);
+  EXPECT_NE(Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 3         96"),
+            std::string::npos);
+
+  // The next day rolls the log's figures up once; a rerun shows them stored.
+  RunQuorvel({"out.txt"}, kTomorrow);
+  EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
+  RunQuorvel({"out.txt"}, kTomorrow);
+  EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
+  EXPECT_NE(Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 6         192"),
+            std::string::npos);
+  EXPECT_EQ(Read("quorvel.dmf"), "12-21-2026\r\n");
+}
+
+TEST_F(QuorvelRun, ListChangesReconcileTheTotals) {
+  Write("quorvel.dax", Slot("OLD", 1, 1) + Slot("wh", 7, 55) + Slot("GMQ", 9, 99));
+  Write("quorvel.dmf", std::string(kTodayText) + "\r\n");
+  Write("quorvel.lst", "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n");
+  RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(Read("quorvel.dax"),
+            Slot("wh", 7, 55) + Slot("NEW", 0, 0) + Slot("GMQ", 9, 99));
+}
+
+TEST_F(QuorvelRun, MissingMarkerWithTotalsIsANewDay) {
+  Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
+  RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 4, 97) + Slot("WH", 0, 0));
+  EXPECT_EQ(Read("quorvel.dmf"), std::string(kTodayText) + "\r\n");
+}
+
+struct EndingCase {
+  const char* what;
+  std::vector<std::string> args;
+  // Changes made to the standard directory before the run.
+  std::function<void(const std::filesystem::path&)> arrange;
+  std::string last_line;
+  int exit_code;
+};
+
+class QuorvelEnding : public QuorvelRun,
+                      public ::testing::WithParamInterface<EndingCase> {};
+
+void Put(const std::filesystem::path& dir, const std::string& name,
+         const std::string& bytes) {
+  std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Each ending leaves every file as it was, apart from the one empty file
+// that a check deletes.
+TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
+  const EndingCase& c = GetParam();
+  if (c.arrange) c.arrange(dir_);
+  Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 2, 2));
+  Write("quorvel.dmf", "12-19-2026\r\n");
+  auto before = Snapshot();
+  RunResult run = RunQuorvel(c.args, kToday);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  ASSERT_GE(run.output.size(), c.last_line.size() + 1);
+  EXPECT_EQ(run.output.substr(run.output.size() - c.last_line.size() - 1),
+            c.last_line + "\n");
+  auto after = Snapshot();
+  for (const char* deleted : {"config.tg", "LOGS/sysop.log", "sysop.log", "quorvel.lst"}) {
+    if (before.count(deleted) && before[deleted].empty()) before.erase(deleted);
+  }
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, QuorvelEnding,
+    ::testing::Values(
+        EndingCase{"no argument", {}, nullptr,
+                   "syntax: QUORVEL <outputfilename>\n    ie. QUORVEL c:\\telegard\\text\\logon.msg", 0},
+        EndingCase{"spaces only", {"  "}, nullptr,
+                   "    ie. QUORVEL c:\\telegard\\text\\logon.msg", 0},
+        EndingCase{"config missing", {"out.txt"},
+                   [](const std::filesystem::path& d) { std::filesystem::remove(d / "config.tg"); },
+                   "quorvel !(fatal-02): config.tg is 0 length", 0},
+        EndingCase{"config empty", {"out.txt"},
+                   [](const std::filesystem::path& d) { Put(d, "config.tg", ""); },
+                   "quorvel !(fatal-02): config.tg is 0 length", 0},
+        EndingCase{"config short", {"out.txt"},
+                   [](const std::filesystem::path& d) { Put(d, "config.tg", std::string(322, '\0')); },
+                   "quorvel !(fatal-007) : config.tg is too short", 1},
+        EndingCase{"log empty", {"out.txt"},
+                   [](const std::filesystem::path& d) { Put(d, "LOGS/sysop.log", ""); },
+                   "quorvel !(fatal-003) : LOGS/sysop.log is 0 length", 0},
+        EndingCase{"log directory missing", {"out.txt"},
+                   [](const std::filesystem::path& d) { std::filesystem::remove_all(d / "LOGS"); },
+                   "quorvel !(fatal-003) : LOGS/sysop.log is 0 length", 0},
+        EndingCase{"empty log directory and no log here", {"out.txt"},
+                   [](const std::filesystem::path& d) {
+                     std::string config(400, '\0');
+                     Put(d, "config.tg", config);
+                   },
+                   "quorvel !(fatal-003) : sysop.log is 0 length", 0},
+        EndingCase{"door list missing", {"out.txt"},
+                   [](const std::filesystem::path& d) { std::filesystem::remove(d / "quorvel.lst"); },
+                   "quorvel !(fatal-004) : quorvel.Lst support file is 0 length", 0},
+        EndingCase{"door key too long", {"out.txt"},
+                   [](const std::filesystem::path& d) { Put(d, "quorvel.lst", "OK * a\r\n\r\n12345678901234567890 * b\r\n"); },
+                   "quorvel !(fatal-005) : door key longer than 19 characters on line 3 of quorvel.lst", 1},
+        EndingCase{"report directory missing", {"nodir/out.txt"}, nullptr,
+                   "quorvel !(fatal-008) : open NODIR/OUT.TXT: No such file or directory", 1}),
+    [](const ::testing::TestParamInfo<EndingCase>& param_info) {
+      std::string name;
+      for (const char* p = param_info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
+
+TEST_F(QuorvelRun, DamagedTotalsStopBeforeAnyFileChanges) {
+  Write("quorvel.dax", Slot("GMQ", 1, 1) + std::string("\x1D\x00", 2) + std::string(28, ' '));
+  Write("quorvel.dmf", "12-19-2026\r\n");
+  Write("quorvel.tmp", "left by a crash");
+  auto before = Snapshot();
+  RunResult run = RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("quorvel !(fatal-006) : quorvel.dax is damaged at record 2\n"),
+            std::string::npos);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
+  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  // While the directory is held, the run does not get past its lock.
+  RunResult held = Run("timeout", {"1", QUORVEL_BIN, "out.txt"});
+  EXPECT_EQ(held.exit_code, 124);
+  EXPECT_FALSE(Exists("OUT.TXT"));
+  EXPECT_FALSE(Exists("quorvel.dax"));
+  ::close(fd);
+  EXPECT_EQ(RunQuorvel({"out.txt"}, kToday).exit_code, 0);
+  EXPECT_TRUE(Exists("OUT.TXT"));
+}
+
+}  // namespace
+}  // namespace quorvel::testing
