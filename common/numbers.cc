@@ -110,7 +110,8 @@ int32_t AddRounded(int32_t accumulator, long double value) {
   if (std::isnan(sum)) return accumulator;
   if (sum >= static_cast<long double>(kLongMax)) return int32_t(kLongMax);
   if (sum <= static_cast<long double>(kLongMin)) return int32_t(kLongMin);
-  return SaturateLong(std::llrint(sum));  // the default mode rounds half to even
+  return SaturateLong(
+      std::llrint(sum));  // the default mode rounds half to even
 }
 
 }  // namespace quorvel

@@ -13,7 +13,8 @@ Status ReadRecord(File& file, const std::string& name, int64_t n,
                   std::string* text) {
   std::string slot(kSlotSize, '\0');
   size_t got = 0;
-  QV_RETURN_IF_ERROR(file.ReadAt((n - 1) * kSlotSize, slot.data(), slot.size(), &got));
+  QV_RETURN_IF_ERROR(
+      file.ReadAt((n - 1) * kSlotSize, slot.data(), slot.size(), &got));
   // What lies beyond the end of the file reads as zero bytes.
   size_t length = static_cast<unsigned char>(slot[0]) |
                   size_t(static_cast<unsigned char>(slot[1])) << 8;

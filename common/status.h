@@ -40,9 +40,9 @@ class Status {
 }  // namespace quorvel
 
 // Returns the status from the enclosing function when it is not ok.
-#define QV_RETURN_IF_ERROR(expr)          \
-  do {                                    \
-    ::quorvel::Status qv_status_ = (expr); \
+#define QV_RETURN_IF_ERROR(expr)             \
+  do {                                       \
+    ::quorvel::Status qv_status_ = (expr);   \
     if (!qv_status_.ok()) return qv_status_; \
   } while (0)
 

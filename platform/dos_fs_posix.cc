@@ -17,7 +17,8 @@ namespace quorvel {
 namespace {
 
 Status PosixError(const char* what, const std::string& name, int err) {
-  std::string message = std::string(what) + " " + name + ": " + std::strerror(err);
+  std::string message =
+      std::string(what) + " " + name + ": " + std::strerror(err);
   if (err == ENOENT || err == ENOTDIR) return Status::NotFound(message);
   return Status::IoError(message);
 }
@@ -107,8 +108,7 @@ int OpenFd(const std::string& path, OpenMode mode) {
     case OpenMode::kRead:
       return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     case OpenMode::kCreate:
-      return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
-                    0666);
+      return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
   return -1;
 }
@@ -117,7 +117,8 @@ class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
-    PathUse use = mode == OpenMode::kRead ? PathUse::kExisting : PathUse::kCreate;
+    PathUse use =
+        mode == OpenMode::kRead ? PathUse::kExisting : PathUse::kCreate;
     std::string path = DosNameToHostPath(name, use);
     int fd;
     do {

@@ -55,10 +55,10 @@ TEST_F(DoorListLoad, StopsAfterFiftyDoors) {
 }
 
 TEST_F(DoorListLoad, LinesWithoutStarAreNoDoorsAndOnlyNonBlankOnesWarn) {
-  Write("quorvel.lst", "A * One\r\n\r\n   \r\nstray text\r\n  B * Two  \r\n\r\n");
+  Write("quorvel.lst",
+        "A * One\r\n\r\n   \r\nstray text\r\n  B * Two  \r\n\r\n");
   ASSERT_TRUE(Load().ok());
-  EXPECT_EQ(doors_.lines,
-            (std::vector<std::string>{"A * One", "  B * Two  "}));
+  EXPECT_EQ(doors_.lines, (std::vector<std::string>{"A * One", "  B * Two  "}));
   EXPECT_EQ(screen_.output(),
             "\xFE doors list\n"
             "\xFE warning: line 4 of quorvel.lst holds no \"*\" and is not a "
@@ -67,7 +67,8 @@ TEST_F(DoorListLoad, LinesWithoutStarAreNoDoorsAndOnlyNonBlankOnesWarn) {
 
 TEST_F(DoorListLoad, FiftyDoorsCountOnlyStarLines) {
   std::string list;
-  for (int i = 1; i <= 55; ++i) list += "\r\nD" + std::to_string(i) + " * Door\r\n";
+  for (int i = 1; i <= 55; ++i)
+    list += "\r\nD" + std::to_string(i) + " * Door\r\n";
   Write("quorvel.lst", list);
   ASSERT_TRUE(Load().ok());
   ASSERT_EQ(doors_.lines.size(), 50u);
@@ -75,7 +76,8 @@ TEST_F(DoorListLoad, FiftyDoorsCountOnlyStarLines) {
 }
 
 TEST_F(DoorListLoad, KeyOfNineteenBytesLoadsAndTwentyIsRefusedWithItsLine) {
-  Write("quorvel.lst", "ABCDEFGHIJKLMNOPQRS * ok\r\nABCDEFGHIJKLMNOPQRST * no\r\n");
+  Write("quorvel.lst",
+        "ABCDEFGHIJKLMNOPQRS * ok\r\nABCDEFGHIJKLMNOPQRST * no\r\n");
   Status status = Load();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.message(),
@@ -89,10 +91,15 @@ TEST_F(DoorListLoad, ReadsTheTextLineRules) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"\x1A" "A * B\r\n", {}},
+      {"\x1A"
+       "A * B\r\n",
+       {}},
       {"A * B\nC * D\n", {"A * B\nC * D\n"}},
       {"A * B\r\nC * D", {"A * B", "C * D"}},
-      {std::string("A * B\rC\0 * D\r\n\x1A" "E * F\r\n", 22), {"A * B", "C * D"}},
+      {std::string("A * B\rC\0 * D\r\n\x1A"
+                   "E * F\r\n",
+                   22),
+       {"A * B", "C * D"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

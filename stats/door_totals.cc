@@ -47,7 +47,8 @@ Status FirstRun(DosFs& fs, Screen& screen, const std::vector<std::string>& keys,
   // totals and starts over as a first run.
   QV_RETURN_IF_ERROR(ReplaceFile(fs, files::kDayMarkerWork, files::kDayMarker,
                                  DayMarkerBytes(today)));
-  for (const std::string& key : keys) records->push_back(TotalsRecord{key, 0, 0});
+  for (const std::string& key : keys)
+    records->push_back(TotalsRecord{key, 0, 0});
   return ReplaceFile(fs, files::kTotalsWork, files::kTotals,
                      TotalsFileBytes(*records));
 }
@@ -56,12 +57,14 @@ Status FirstRun(DosFs& fs, Screen& screen, const std::vector<std::string>& keys,
 
 std::string TotalsFileBytes(const std::vector<TotalsRecord>& records) {
   std::string bytes;
-  for (const TotalsRecord& record : records) bytes += SlotBytes(RecordText(record));
+  for (const TotalsRecord& record : records)
+    bytes += SlotBytes(RecordText(record));
   return bytes;
 }
 
-std::vector<TotalsRecord> Reconcile(const std::vector<TotalsRecord>& old_records,
-                                    const std::vector<std::string>& keys) {
+std::vector<TotalsRecord> Reconcile(
+    const std::vector<TotalsRecord>& old_records,
+    const std::vector<std::string>& keys) {
   std::vector<TotalsRecord> result;
   for (const std::string& key : keys) {
     const TotalsRecord* found = nullptr;

@@ -31,8 +31,9 @@ std::string TotalsFileBytes(const std::vector<TotalsRecord>& records);
 
 // The door totals that reconciliation gives, from the file's old records in
 // file order. Pure; exposed for tests.
-std::vector<TotalsRecord> Reconcile(const std::vector<TotalsRecord>& old_records,
-                                    const std::vector<std::string>& keys);
+std::vector<TotalsRecord> Reconcile(
+    const std::vector<TotalsRecord>& old_records,
+    const std::vector<std::string>& keys);
 
 }  // namespace quorvel
 

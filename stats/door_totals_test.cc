@@ -67,7 +67,10 @@ TEST(Reconcile, GivesRecordKForDoorK) {
 
 TEST(TotalsRecordText, MatchesTheStoredLayout) {
   // ABCD with no uses: length word 28, key, two zero longs, 15 spaces.
-  std::string expected = std::string("\x1C\x00\x04" "ABCD", 7) +
+  std::string expected = std::string(
+                             "\x1C\x00\x04"
+                             "ABCD",
+                             7) +
                          std::string(8, '\0') + std::string(15, ' ');
   EXPECT_EQ(TotalsFileBytes({{"ABCD", 0, 0}}), expected);
   std::string text = RecordText({"GMQ", 123, 4406});
@@ -77,7 +80,10 @@ TEST(TotalsRecordText, MatchesTheStoredLayout) {
   TotalsRecord parsed;
   ASSERT_TRUE(ParseRecordText(text, &parsed));
   EXPECT_EQ(parsed, (TotalsRecord{"GMQ", 123, 4406}));
-  EXPECT_FALSE(ParseRecordText(std::string("\x05" "ABCDE1234567", 12), &parsed));
+  EXPECT_FALSE(ParseRecordText(std::string("\x05"
+                                           "ABCDE1234567",
+                                           12),
+                               &parsed));
   EXPECT_FALSE(ParseRecordText("", &parsed));
 }
 
@@ -108,7 +114,8 @@ TEST_F(PrepareTotalsTest, FirstRunWritesMarkerAndZeroRecordsInListOrder) {
 
 TEST_F(PrepareTotalsTest, LeftoverWorkFileNeverJoinsTheTotals) {
   Write("quorvel.dax", TotalsFileBytes({{"A", 4, 40}}));
-  Write("quorvel.tmp", TotalsFileBytes({{"Z", 1, 1}, {"Y", 2, 2}, {"X", 3, 3}}));
+  Write("quorvel.tmp",
+        TotalsFileBytes({{"Z", 1, 1}, {"Y", 2, 2}, {"X", 3, 3}}));
   ASSERT_TRUE(Prepare({"A"}).ok());
   EXPECT_EQ(Read("quorvel.dax"), TotalsFileBytes({{"A", 4, 40}}));
   EXPECT_FALSE(Exists("quorvel.tmp"));
@@ -122,7 +129,10 @@ TEST_F(PrepareTotalsTest, DamagedRecordStopsBeforeAnyFileChanges) {
   };
   const Case cases[] = {
       {std::string("\x1D\x00", 2) + std::string(28, ' '), "length word 29"},
-      {std::string("\x05\x00\x03" "ABC", 6) + std::string(24, ' '),
+      {std::string("\x05\x00\x03"
+                   "ABC",
+                   6) +
+           std::string(24, ' '),
        "text too short for its key and counters"},
       {std::string(30, '\0'), "empty record text"},
   };

@@ -53,7 +53,8 @@ class LogScan {
       DoorUse& use = (*uses_)[i];
       use.uses = SaturatingAdd(use.uses, 1);
       // With no line left, the use counts without time.
-      if (!reader_->AtEnd()) use.time = AddTimeValue(use.time, reader_->ReadLine());
+      if (!reader_->AtEnd())
+        use.time = AddTimeValue(use.time, reader_->ReadLine());
     }
   }
 

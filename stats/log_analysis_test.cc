@@ -65,13 +65,17 @@ TEST_F(LogAnalysisTest, LastLineNamingADoorCountsWithoutTime) {
 }
 
 TEST_F(LogAnalysisTest, LogStartingWithEofCountsNothing) {
-  auto uses = Analyze("\x1A" "ran A\r\n(spent 00:00:05)\r\n", {"A"});
+  auto uses = Analyze(
+      "\x1A"
+      "ran A\r\n(spent 00:00:05)\r\n",
+      {"A"});
   EXPECT_EQ(uses[0].uses, 0);
   EXPECT_EQ(screen_.output(), "\xFE analyzing sysop log file done\n");
 }
 
 TEST_F(LogAnalysisTest, HighBytesMatchOnlyExactly) {
-  auto uses = Analyze("ran \x82t\xE9\r\n\r\nran \x82T\xE9\r\n\r\n", {"\x82t\xE9"});
+  auto uses =
+      Analyze("ran \x82t\xE9\r\n\r\nran \x82T\xE9\r\n\r\n", {"\x82t\xE9"});
   EXPECT_EQ(uses[0].uses, 2);
   uses = Analyze("ran \x90T\r\n\r\n", {"\x82T"});
   EXPECT_EQ(uses[0].uses, 0);
@@ -86,13 +90,13 @@ TEST(TimeValue, ComesFromTheEightCharactersAfterSpent) {
       {"x (spent 01:02:03)", 10203},
       {"(SPENT 00:12:30)", 1230},
       {"(SPENT 00:00:30)", 30},
-      {"ABCDEF12:34:56", 123456},      // no "(SPENT": positions 7 to 14
-      {"ABCDEF 1: 2: 3", 123},          // spaces inside are skipped
-      {"(spent", 0},                    // ends before the field
-      {"(spent 00:0", 0},               // "000" then nothing
+      {"ABCDEF12:34:56", 123456},  // no "(SPENT": positions 7 to 14
+      {"ABCDEF 1: 2: 3", 123},     // spaces inside are skipped
+      {"(spent", 0},               // ends before the field
+      {"(spent 00:0", 0},          // "000" then nothing
       {"(spent 12:3", 123},
       {"(spent -0:00:05", -5},
-      {"(spent 1.:50:00", 2},           // "1.5000" rounds half to even
+      {"(spent 1.:50:00", 2},  // "1.5000" rounds half to even
       {"(spent 2.:50:00", 2},
       {"(spent 9E:99:99", 2147483647},  // saturates
   };
@@ -121,14 +125,21 @@ TEST_F(LogAnalysisTest, ProgressRowShowsEachNewPercentageLive) {
   auto fs = MakeHostFs();
   std::vector<DoorUse> uses;
   struct Spy : Screen {
-    void Write(std::string_view text) override { writes += std::string(text) + "|"; }
-    void WriteLine(std::string_view text) override { writes += std::string(text) + "\n"; }
-    void MoveToColumn(int column) override { writes += "@" + std::to_string(column); }
+    void Write(std::string_view text) override {
+      writes += std::string(text) + "|";
+    }
+    void WriteLine(std::string_view text) override {
+      writes += std::string(text) + "\n";
+    }
+    void MoveToColumn(int column) override {
+      writes += "@" + std::to_string(column);
+    }
     void FinishRow() override {}
     std::string writes;
   } spy;
   ASSERT_TRUE(AnalyzeLog(*fs, spy, "sysop.log", {"NOPE"}, &uses).ok());
-  EXPECT_EQ(spy.writes.substr(0, 39), "\xFE analyzing sysop log file |@28  2%|@28");
+  EXPECT_EQ(spy.writes.substr(0, 39),
+            "\xFE analyzing sysop log file |@28  2%|@28");
   // The last percentage shown is 96; "done" then takes its place.
   EXPECT_NE(spy.writes.find("@28 96%|@28done\n"), std::string::npos);
 }

@@ -5,18 +5,19 @@
 
 namespace quorvel::msg {
 
-inline constexpr char kBanner[] =
-    "Quorvel 1.01 Telegard 3.00+ Door Statistics";
+inline constexpr char kBanner[] = "Quorvel 1.01 Telegard 3.00+ Door Statistics";
 inline constexpr char kCredit[] = "by the Quorvel team";
 inline constexpr char kSyntax1[] = "syntax: QUORVEL <outputfilename>";
-inline constexpr char kSyntax2[] = "    ie. QUORVEL c:\\telegard\\text\\logon.msg";
+inline constexpr char kSyntax2[] =
+    "    ie. QUORVEL c:\\telegard\\text\\logon.msg";
 inline constexpr char kConfigEmpty[] =
     "quorvel !(fatal-02): config.tg is 0 length";
 inline constexpr char kLogEmptyPrefix[] = "quorvel !(fatal-003) : ";
 inline constexpr char kLogEmptySuffix[] = "sysop.log is 0 length";
 inline constexpr char kDoorListEmpty[] =
     "quorvel !(fatal-004) : quorvel.Lst support file is 0 length";
-inline constexpr char kKeyTooLongPrefix[] = "quorvel !(fatal-005) : door key longer than 19 characters on line ";
+inline constexpr char kKeyTooLongPrefix[] =
+    "quorvel !(fatal-005) : door key longer than 19 characters on line ";
 inline constexpr char kKeyTooLongSuffix[] = " of quorvel.lst";
 inline constexpr char kTotalsDamagedPrefix[] =
     "quorvel !(fatal-006) : quorvel.dax is damaged at record ";

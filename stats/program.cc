@@ -118,8 +118,9 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
   std::string log_directory;
   if (auto ending = ReadLogDirectory(*env_.fs, &log_directory)) return ending;
   log_name_ = log_directory + files::kLogName;
-  if (auto ending = CheckNotEmpty(*env_.fs, log_name_,
-                                  msg::kLogEmptyPrefix + log_name_ + " is 0 length"))
+  if (auto ending =
+          CheckNotEmpty(*env_.fs, log_name_,
+                        msg::kLogEmptyPrefix + log_name_ + " is 0 length"))
     return ending;
   return CheckNotEmpty(*env_.fs, files::kDoorList, msg::kDoorListEmpty);
 }
@@ -132,9 +133,11 @@ Status StatsRun::Steps() {
   report.output_name = output_name_;
   report.today = today_;
   std::vector<std::string> keys = doors.Keys();
-  QV_RETURN_IF_ERROR(PrepareTotals(fs, *env_.screen, keys, today_, &report.stored));
+  QV_RETURN_IF_ERROR(
+      PrepareTotals(fs, *env_.screen, keys, today_, &report.stored));
   QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &report.new_day));
-  QV_RETURN_IF_ERROR(AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
+  QV_RETURN_IF_ERROR(
+      AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
   return WriteUsageReport(fs, *env_.screen, *env_.clock, report);

@@ -8,7 +8,8 @@ namespace {
 
 void AppendLong(int32_t value, std::string* out) {
   uint32_t bits = static_cast<uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) *out += char((bits >> shift) & 0xFF);
+  for (int shift = 0; shift < 32; shift += 8)
+    *out += char((bits >> shift) & 0xFF);
 }
 
 int32_t LongAt(std::string_view text, size_t offset) {
@@ -26,7 +27,8 @@ std::string RecordText(const TotalsRecord& record) {
   text += record.key;
   AppendLong(record.uses, &text);
   AppendLong(record.minutes, &text);
-  if (text.size() < kMaxRecordText) text.append(kMaxRecordText - text.size(), ' ');
+  if (text.size() < kMaxRecordText)
+    text.append(kMaxRecordText - text.size(), ' ');
   return text;
 }
 

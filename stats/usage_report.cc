@@ -6,10 +6,10 @@
 #include "common/durable_file.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "stats/date_text.h"
 #include "stats/day_marker.h"
 #include "stats/door_totals.h"
 #include "stats/files.h"
-#include "stats/date_text.h"
 #include "stats/messages.h"
 
 namespace quorvel {
@@ -88,10 +88,12 @@ Status WriteReportFile(DosFs& fs, const std::string& name,
 // The day's figures become the stored totals; the marker follows them into
 // place right after, so a run stopped before leaves the day to the next run.
 Status RollUp(DosFs& fs, const std::vector<ReportRow>& rows,
-              const std::vector<TotalsRecord>& stored, const std::string& today) {
+              const std::vector<TotalsRecord>& stored,
+              const std::string& today) {
   std::vector<TotalsRecord> updated;
   for (size_t i = 0; i < rows.size(); ++i)
-    updated.push_back({stored[i].key, rows[i].total_uses, rows[i].total_minutes});
+    updated.push_back(
+        {stored[i].key, rows[i].total_uses, rows[i].total_minutes});
   QV_RETURN_IF_ERROR(
       WriteWorkFile(fs, files::kTotalsWork, TotalsFileBytes(updated)));
   QV_RETURN_IF_ERROR(
@@ -137,7 +139,8 @@ Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
   screen.WriteLine(msg::kCopying + input.output_name);
   std::vector<ReportRow> rows;
   for (size_t i = 0; i < input.display_names.size(); ++i)
-    rows.push_back(MakeRow(input.display_names[i], input.uses[i], input.stored[i]));
+    rows.push_back(
+        MakeRow(input.display_names[i], input.uses[i], input.stored[i]));
   // One reading of the clock gives both the date and the time of the title.
   CivilTime now = NowRounded(clock);
   QV_RETURN_IF_ERROR(WriteReportFile(

@@ -13,15 +13,24 @@ using testing::ToCp437;
 
 // The report of two doors on 14 March 1997 at 21:05:09, written readably.
 const char kWorkedExample[] =
-    "┌─────────────────────────────────────────────────────────────────────────────┐\n"
-    "│ ■ Telegard Door Usage 03-14-1997 @ 21:05:09            [Totals ........... ]│\n"
-    "│ ■ Door Name                        ■ Usage ■ Minutes  ■[Usage       Minutes]│\n"
-    "├────────────────────────────────────┬───────┬──────────┬─────────────────────┤\n"
-    "│ Galaxy Mail Quiz                   │ 3     │ 96       │ 123       4406      │\n"
-    "│ Word Hunt                          │ 0     │ 0        │ 7         55        │\n"
-    "├────────────────────────────────────┴───────┴──────────┴─────────────────────┤\n"
-    "│ ■ 2                                  3       96         130       4461      │\n"
-    "└─────────────────────────────────────────────────────────────────────────────┘\n";
+    "┌─────────────────────────────────────────────────────────────────────────"
+    "────┐\n"
+    "│ ■ Telegard Door Usage 03-14-1997 @ 21:05:09            [Totals "
+    "........... ]│\n"
+    "│ ■ Door Name                        ■ Usage ■ Minutes  ■[Usage       "
+    "Minutes]│\n"
+    "├────────────────────────────────────┬───────┬──────────┬─────────────────"
+    "────┤\n"
+    "│ Galaxy Mail Quiz                   │ 3     │ 96       │ 123       4406  "
+    "    │\n"
+    "│ Word Hunt                          │ 0     │ 0        │ 7         55    "
+    "    │\n"
+    "├────────────────────────────────────┴───────┴──────────┴─────────────────"
+    "────┤\n"
+    "│ ■ 2                                  3       96         130       4461  "
+    "    │\n"
+    "└─────────────────────────────────────────────────────────────────────────"
+    "────┘\n";
 
 std::string Joined(const std::vector<std::string>& lines, const char* end) {
   std::string out;
@@ -41,9 +50,10 @@ TEST(ReportLines, LayOutTheWorkedExample) {
 
 TEST(DayMinutes, RoundHalfToEvenAndNeverGoBelowZero) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {29, 0}, {30, 0}, {90, 2}, {150, 2}, {210, 4}, {5775, 96}, {-600, 0},
-      {2147483647, 35791394}};
-  for (auto [time, minutes] : cases) EXPECT_EQ(DayMinutes(time), minutes) << time;
+      {29, 0},  {30, 0},    {90, 2},   {150, 2},
+      {210, 4}, {5775, 96}, {-600, 0}, {2147483647, 35791394}};
+  for (auto [time, minutes] : cases)
+    EXPECT_EQ(DayMinutes(time), minutes) << time;
 }
 
 TEST(ReportLines, CellsPadNamesCutAndWideNumbersStayWhole) {
@@ -51,15 +61,20 @@ TEST(ReportLines, CellsPadNamesCutAndWideNumbersStayWhole) {
   auto cut = MakeRow(name34 + "TAIL", {999999, 0}, {"K", 0, 0});
   auto wide = MakeRow("Big", {1000000, 0}, {"K", 0, 0});
   auto lines = ReportLines({cut, wide}, "01-01-2000", "00:00:00");
-  EXPECT_EQ(lines[4], "\xB3 " + name34 + " \xB3 999999\xB3 0        \xB3 999999    0         \xB3");
-  EXPECT_EQ(lines[5], "\xB3 Big                                \xB3 1000000\xB3 0        \xB3 1000000   0         \xB3");
+  EXPECT_EQ(lines[4],
+            "\xB3 " + name34 +
+                " \xB3 999999\xB3 0        \xB3 999999    0         \xB3");
+  EXPECT_EQ(lines[5],
+            "\xB3 Big                                \xB3 1000000\xB3 0        "
+            "\xB3 1000000   0         \xB3");
   EXPECT_EQ(lines[5].size(), 80u);
 }
 
 TEST(ReportLines, NoDoorsGiveTheFrameAndZeros) {
   auto lines = ReportLines({}, "01-01-2000", "00:00:00");
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[5], ToCp437("│ ■ 0                                  0       0          0         0         │"));
+  EXPECT_EQ(lines[5], ToCp437("│ ■ 0                                  0       "
+                              "0          0         0         │"));
 }
 
 TEST(MakeRow, FiguresSaturateInsteadOfWrapping) {
@@ -134,7 +149,8 @@ TEST_F(WriteReportTest, ReportThatCannotBeWrittenRollsNothingUp) {
   ReportInput input = Input(true);
   input.output_name = "NO/SUCH/DIR/OUT.TXT";
   Status status = WriteUsageReport(*fs, screen_, clock, input);
-  EXPECT_EQ(status.message(), "open NO/SUCH/DIR/OUT.TXT: No such file or directory");
+  EXPECT_EQ(status.message(),
+            "open NO/SUCH/DIR/OUT.TXT: No such file or directory");
   EXPECT_FALSE(Exists("quorvel.dax"));
   EXPECT_EQ(Read("quorvel.dmf"), "12-19-2026\r\n");
 }

@@ -51,8 +51,8 @@ bool BbsDir::Exists(const std::string& relative) const {
   return std::filesystem::exists(Path(relative));
 }
 
-void BbsDir::WriteConfig(const std::string& menu_dir, const std::string& log_dir,
-                         size_t length) {
+void BbsDir::WriteConfig(const std::string& menu_dir,
+                         const std::string& log_dir, size_t length) {
   std::string bytes(std::max<size_t>(length, 400), '\0');
   bytes[242] = char(menu_dir.size());
   bytes.replace(243, menu_dir.size(), menu_dir);
@@ -64,7 +64,8 @@ void BbsDir::WriteConfig(const std::string& menu_dir, const std::string& log_dir
 
 std::map<std::string, std::string> BbsDir::Snapshot() const {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(dir_)) {
     std::string name = std::filesystem::relative(entry.path(), dir_).string();
     files[name] = entry.is_regular_file() ? *Read(name) : "<dir>";
   }
@@ -89,7 +90,8 @@ RunResult BbsDir::Run(const std::string& binary,
     ::close(out[1]);
     std::filesystem::current_path(cwd.empty() ? dir_ : dir_ / cwd);
     ::setenv("TZ", "UTC", 1);
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : env)
+      ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> cargs;
     for (std::string& arg : argv) cargs.push_back(arg.data());
     cargs.push_back(nullptr);
@@ -100,11 +102,13 @@ RunResult BbsDir::Run(const std::string& binary,
   RunResult result;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) result.output.append(buf, size_t(n));
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+    result.output.append(buf, size_t(n));
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exit_code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 
@@ -124,7 +128,9 @@ std::string ToCp437(const std::string& utf8) {
     size_t width = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     std::string glyph = utf8.substr(i, width);
     auto it = inverse.find(glyph);
-    out += width == 1 ? glyph : it != inverse.end() ? std::string(1, it->second) : "?";
+    out += width == 1            ? glyph
+           : it != inverse.end() ? std::string(1, it->second)
+                                 : "?";
     i += width;
   }
   return out;

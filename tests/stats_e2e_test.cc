@@ -1,9 +1,8 @@
 // quorvel run end to end in temporary BBS directories.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -54,16 +53,25 @@ TEST_F(QuorvelRun, WorkedExampleRollsUpOnANewDay) {
                             "\xFE analyzing sysop log file done\n"
                             "\xFE copying to output file OUT.TXT\n"
                             "\xFE complete\n");
-  EXPECT_EQ(Read("OUT.TXT"), ToCp437(
-      "┌─────────────────────────────────────────────────────────────────────────────┐\r\n"
-      "│ ■ Telegard Door Usage 03-14-1997 @ 21:05:09            [Totals ........... ]│\r\n"
-      "│ ■ Door Name                        ■ Usage ■ Minutes  ■[Usage       Minutes]│\r\n"
-      "├────────────────────────────────────┬───────┬──────────┬─────────────────────┤\r\n"
-      "│ Galaxy Mail Quiz                   │ 3     │ 96       │ 123       4406      │\r\n"
-      "│ Word Hunt                          │ 0     │ 0        │ 7         55        │\r\n"
-      "├────────────────────────────────────┴───────┴──────────┴─────────────────────┤\r\n"
-      "│ ■ 2                                  3       96         130       4461      │\r\n"
-      "└─────────────────────────────────────────────────────────────────────────────┘\r\n"));
+  EXPECT_EQ(Read("OUT.TXT"),
+            ToCp437("┌─────────────────────────────────────────────────────────"
+                    "────────────────────┐\r\n"
+                    "│ ■ Telegard Door Usage 03-14-1997 @ 21:05:09            "
+                    "[Totals ........... ]│\r\n"
+                    "│ ■ Door Name                        ■ Usage ■ Minutes  "
+                    "■[Usage       Minutes]│\r\n"
+                    "├────────────────────────────────────┬───────┬──────────┬─"
+                    "────────────────────┤\r\n"
+                    "│ Galaxy Mail Quiz                   │ 3     │ 96       │ "
+                    "123       4406      │\r\n"
+                    "│ Word Hunt                          │ 0     │ 0        │ "
+                    "7         55        │\r\n"
+                    "├────────────────────────────────────┴───────┴──────────┴─"
+                    "────────────────────┤\r\n"
+                    "│ ■ 2                                  3       96         "
+                    "130       4461      │\r\n"
+                    "└─────────────────────────────────────────────────────────"
+                    "────────────────────┘\r\n"));
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 123, 4406) + Slot("WH", 7, 55));
   EXPECT_EQ(Read("quorvel.dmf"), "03-14-1997\r\n");
   EXPECT_FALSE(Exists("quorvel.tmp"));
@@ -94,13 +102,15 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
   RunQuorvel({"out.txt"}, kTomorrow);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
-  EXPECT_NE(Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 6         192"),
-            std::string::npos);
+  EXPECT_NE(
+      Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 6         192"),
+      std::string::npos);
   EXPECT_EQ(Read("quorvel.dmf"), "12-21-2026\r\n");
 }
 
 TEST_F(QuorvelRun, ListChangesReconcileTheTotals) {
-  Write("quorvel.dax", Slot("OLD", 1, 1) + Slot("wh", 7, 55) + Slot("GMQ", 9, 99));
+  Write("quorvel.dax",
+        Slot("OLD", 1, 1) + Slot("wh", 7, 55) + Slot("GMQ", 9, 99));
   Write("quorvel.dmf", std::string(kTodayText) + "\r\n");
   Write("quorvel.lst", "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n");
   RunQuorvel({"out.txt"}, kToday);
@@ -146,7 +156,8 @@ TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   EXPECT_EQ(run.output.substr(run.output.size() - c.last_line.size() - 1),
             c.last_line + "\n");
   auto after = Snapshot();
-  for (const char* deleted : {"config.tg", "LOGS/sysop.log", "sysop.log", "quorvel.lst"}) {
+  for (const char* deleted :
+       {"config.tg", "LOGS/sysop.log", "sysop.log", "quorvel.lst"}) {
     if (before.count(deleted) && before[deleted].empty()) before.erase(deleted);
   }
   EXPECT_EQ(after, before);
@@ -155,53 +166,99 @@ TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, QuorvelEnding,
     ::testing::Values(
-        EndingCase{"no argument", {}, nullptr,
-                   "syntax: QUORVEL <outputfilename>\n    ie. QUORVEL c:\\telegard\\text\\logon.msg", 0},
-        EndingCase{"spaces only", {"  "}, nullptr,
-                   "    ie. QUORVEL c:\\telegard\\text\\logon.msg", 0},
-        EndingCase{"config missing", {"out.txt"},
-                   [](const std::filesystem::path& d) { std::filesystem::remove(d / "config.tg"); },
-                   "quorvel !(fatal-02): config.tg is 0 length", 0},
-        EndingCase{"config empty", {"out.txt"},
-                   [](const std::filesystem::path& d) { Put(d, "config.tg", ""); },
-                   "quorvel !(fatal-02): config.tg is 0 length", 0},
-        EndingCase{"config short", {"out.txt"},
-                   [](const std::filesystem::path& d) { Put(d, "config.tg", std::string(322, '\0')); },
-                   "quorvel !(fatal-007) : config.tg is too short", 1},
-        EndingCase{"log empty", {"out.txt"},
-                   [](const std::filesystem::path& d) { Put(d, "LOGS/sysop.log", ""); },
-                   "quorvel !(fatal-003) : LOGS/sysop.log is 0 length", 0},
-        EndingCase{"log directory missing", {"out.txt"},
-                   [](const std::filesystem::path& d) { std::filesystem::remove_all(d / "LOGS"); },
-                   "quorvel !(fatal-003) : LOGS/sysop.log is 0 length", 0},
-        EndingCase{"empty log directory and no log here", {"out.txt"},
+        EndingCase{"no argument",
+                   {},
+                   nullptr,
+                   "syntax: QUORVEL <outputfilename>\n    ie. QUORVEL "
+                   "c:\\telegard\\text\\logon.msg",
+                   0},
+        EndingCase{"spaces only",
+                   {"  "},
+                   nullptr,
+                   "    ie. QUORVEL c:\\telegard\\text\\logon.msg",
+                   0},
+        EndingCase{"config missing",
+                   {"out.txt"},
+                   [](const std::filesystem::path& d) {
+                     std::filesystem::remove(d / "config.tg");
+                   },
+                   "quorvel !(fatal-02): config.tg is 0 length",
+                   0},
+        EndingCase{
+            "config empty",
+            {"out.txt"},
+            [](const std::filesystem::path& d) { Put(d, "config.tg", ""); },
+            "quorvel !(fatal-02): config.tg is 0 length",
+            0},
+        EndingCase{"config short",
+                   {"out.txt"},
+                   [](const std::filesystem::path& d) {
+                     Put(d, "config.tg", std::string(322, '\0'));
+                   },
+                   "quorvel !(fatal-007) : config.tg is too short",
+                   1},
+        EndingCase{"log empty",
+                   {"out.txt"},
+                   [](const std::filesystem::path& d) {
+                     Put(d, "LOGS/sysop.log", "");
+                   },
+                   "quorvel !(fatal-003) : LOGS/sysop.log is 0 length",
+                   0},
+        EndingCase{"log directory missing",
+                   {"out.txt"},
+                   [](const std::filesystem::path& d) {
+                     std::filesystem::remove_all(d / "LOGS");
+                   },
+                   "quorvel !(fatal-003) : LOGS/sysop.log is 0 length",
+                   0},
+        EndingCase{"empty log directory and no log here",
+                   {"out.txt"},
                    [](const std::filesystem::path& d) {
                      std::string config(400, '\0');
                      Put(d, "config.tg", config);
                    },
-                   "quorvel !(fatal-003) : sysop.log is 0 length", 0},
-        EndingCase{"door list missing", {"out.txt"},
-                   [](const std::filesystem::path& d) { std::filesystem::remove(d / "quorvel.lst"); },
-                   "quorvel !(fatal-004) : quorvel.Lst support file is 0 length", 0},
-        EndingCase{"door key too long", {"out.txt"},
-                   [](const std::filesystem::path& d) { Put(d, "quorvel.lst", "OK * a\r\n\r\n12345678901234567890 * b\r\n"); },
-                   "quorvel !(fatal-005) : door key longer than 19 characters on line 3 of quorvel.lst", 1},
-        EndingCase{"report directory missing", {"nodir/out.txt"}, nullptr,
-                   "quorvel !(fatal-008) : open NODIR/OUT.TXT: No such file or directory", 1}),
+                   "quorvel !(fatal-003) : sysop.log is 0 length",
+                   0},
+        EndingCase{
+            "door list missing",
+            {"out.txt"},
+            [](const std::filesystem::path& d) {
+              std::filesystem::remove(d / "quorvel.lst");
+            },
+            "quorvel !(fatal-004) : quorvel.Lst support file is 0 length",
+            0},
+        EndingCase{"door key too long",
+                   {"out.txt"},
+                   [](const std::filesystem::path& d) {
+                     Put(d, "quorvel.lst",
+                         "OK * a\r\n\r\n12345678901234567890 * b\r\n");
+                   },
+                   "quorvel !(fatal-005) : door key longer than 19 characters "
+                   "on line 3 of quorvel.lst",
+                   1},
+        EndingCase{"report directory missing",
+                   {"nodir/out.txt"},
+                   nullptr,
+                   "quorvel !(fatal-008) : open NODIR/OUT.TXT: No such file or "
+                   "directory",
+                   1}),
     [](const ::testing::TestParamInfo<EndingCase>& param_info) {
       std::string name;
-      for (const char* p = param_info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      for (const char* p = param_info.param.what; *p; ++p)
+        name += std::isalnum(*p) ? *p : '_';
       return name;
     });
 
 TEST_F(QuorvelRun, DamagedTotalsStopBeforeAnyFileChanges) {
-  Write("quorvel.dax", Slot("GMQ", 1, 1) + std::string("\x1D\x00", 2) + std::string(28, ' '));
+  Write("quorvel.dax",
+        Slot("GMQ", 1, 1) + std::string("\x1D\x00", 2) + std::string(28, ' '));
   Write("quorvel.dmf", "12-19-2026\r\n");
   Write("quorvel.tmp", "left by a crash");
   auto before = Snapshot();
   RunResult run = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.output.find("quorvel !(fatal-006) : quorvel.dax is damaged at record 2\n"),
+  EXPECT_NE(run.output.find(
+                "quorvel !(fatal-006) : quorvel.dax is damaged at record 2\n"),
             std::string::npos);
   EXPECT_EQ(Snapshot(), before);
 }
