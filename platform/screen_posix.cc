@@ -2,6 +2,7 @@
 // only what changes is sent, so a fast progress display costs nothing; on a
 // pipe each row is written once, as it finally stands.
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -85,6 +86,9 @@ bool LocaleIsUtf8() {
 }  // namespace
 
 std::unique_ptr<Screen> MakeStdoutScreen() {
+  // A reader that goes away (quorvel | head) must not kill a run halfway
+  // through replacing its files; the lost screen text does no harm.
+  ::signal(SIGPIPE, SIG_IGN);
   if (IsLiveTerminal()) return std::make_unique<TerminalScreen>(LocaleIsUtf8());
   return std::make_unique<RenderedScreen>(WriteStdout);
 }
