@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -275,6 +276,26 @@ TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
   ::close(fd);
   EXPECT_EQ(RunQuorvel({"out.txt"}, kToday).exit_code, 0);
   EXPECT_TRUE(Exists("OUT.TXT"));
+}
+
+TEST_F(QuorvelRun, RunCompletesWhenNobodyReadsItsScreen) {
+  Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
+  Write("quorvel.dmf", "12-19-2026\r\n");
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ::close(out[0]);  // every write to the screen now meets a closed pipe
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    std::filesystem::current_path(dir_);
+    ::execl(QUORVEL_BIN, QUORVEL_BIN, "out.txt", nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 4, 97) + Slot("WH", 0, 0));
 }
 
 }  // namespace
