@@ -1,0 +1,248 @@
+// Tests for DOS wildcard matching and for searches of host directories.
+#include "platform/dos_find.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+class WildcardTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(WildcardTest, MatchesLikeDos) {
+  EXPECT_EQ(DosWildcardMatch(GetParam().pattern, GetParam().name),
+            GetParam().matches)
+      << GetParam().pattern << " against " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, WildcardTest,
+    ::testing::Values(
+        MatchCase{"*.MNU", "MAIN.MNU", true},
+        MatchCase{"*.MNU", "main.mnu", true},
+        MatchCase{"*.mnu", "Main.Mnu", true},
+        MatchCase{"*.MNU", "MAIN.MN", false},
+        MatchCase{"*.MNU", "MAIN.MNX", false}, MatchCase{"*.MNU", "MNU", false},
+        MatchCase{"*.MNU", "MAIN", false}, MatchCase{"*", "README", true},
+        MatchCase{"*", "A.B", false}, MatchCase{"*.*", "A.B", true},
+        MatchCase{"*.*", "README", true}, MatchCase{"?.MNU", "A.MNU", true},
+        MatchCase{"?.MNU", "AB.MNU", false},
+        MatchCase{"MAIN?.MNU", "MAIN.MNU", true},
+        MatchCase{"MAIN?.MNU", "MAIN1.MNU", true},
+        // Whatever follows "*" in its part is never looked at.
+        MatchCase{"A*Z.MNU", "ABC.MNU", true},
+        MatchCase{"*.M?U", "X.MAU", true}, MatchCase{"*.M?", "X.MNU", false},
+        MatchCase{"*.MNU", ".", false}, MatchCase{"*.*", ".", true},
+        MatchCase{"*.*", "..", true}, MatchCase{"", "A", false}));
+
+struct NameCase {
+  const char* name;
+  bool fits;
+};
+
+class DosNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DosNameTest, FitsEightDotThree) {
+  EXPECT_EQ(IsDosName(GetParam().name), GetParam().fits) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DosNameTest,
+    ::testing::Values(NameCase{"MAIN.MNU", true}, NameCase{"main.Mnu", true},
+                      NameCase{"ABCDEFGH.MNU", true},
+                      NameCase{"ABCDEFGHI.MNU", false},
+                      NameCase{"A.MNUX", false}, NameCase{"A.B.MNU", false},
+                      NameCase{"README", true}, NameCase{"ABCDEFGHI", false},
+                      NameCase{"MY MENU.MNU", false}, NameCase{"A?.MNU", false},
+                      NameCase{".", true}, NameCase{"..", true}));
+
+TEST(SplitDosPatternTest, CutsAfterTheLastSeparatorOrTheDrive) {
+  struct {
+    const char* pattern;
+    const char* directory;
+    const char* file;
+  } cases[] = {{"C:\\BBS\\MENUS\\*.MNU", "C:\\BBS\\MENUS\\", "*.MNU"},
+               {"*.MNU", "", "*.MNU"},
+               {"C:*.MNU", "C:", "*.MNU"},
+               {"menus/*.MNU", "menus/", "*.MNU"},
+               {"A\\B/*.MNU", "A\\B/", "*.MNU"},
+               {"\\*.MNU", "\\", "*.MNU"}};
+  for (const auto& c : cases) {
+    std::string directory, file;
+    SplitDosPattern(c.pattern, &directory, &file);
+    EXPECT_EQ(directory, c.directory) << c.pattern;
+    EXPECT_EQ(file, c.file) << c.pattern;
+  }
+}
+
+uint16_t Word(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
+
+struct Listed {
+  std::string name;
+  uint8_t attribute;
+  uint32_t size;
+};
+
+class HostFindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "qvfind.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void Touch(const std::string& name, const std::string& bytes = "") {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+
+  std::vector<Listed> FindAll(const std::string& pattern,
+                              uint16_t attributes = 0x3E) {
+    std::vector<Listed> listed;
+    uint8_t area[dta::kSize] = {};
+    for (bool ok = find_->FindFirst(pattern, attributes, area); ok;
+         ok = find_->FindNext(area)) {
+      const char* name = reinterpret_cast<const char*>(area + dta::kName);
+      uint32_t size = Word(area + dta::kFileSize) |
+                      uint32_t(Word(area + dta::kFileSize + 2)) << 16;
+      listed.push_back({name, area[dta::kAttribute], size});
+    }
+    return listed;
+  }
+
+  std::vector<std::string> Names(const std::vector<Listed>& listed) {
+    std::vector<std::string> names;
+    for (const Listed& l : listed) names.push_back(l.name);
+    return names;
+  }
+
+  std::string Dos() const { return dir_.string() + "\\"; }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<DosFind> find_ = MakeHostFind();
+};
+
+TEST_F(HostFindTest, FindsMatchesCaseBlindSortedByName) {
+  for (const char* name : {"main.mnu", "MAIN.MNU", "b.mnu", "A.MNU",
+                           "notes.txt", "mnu", "a.mnu.bak"})
+    Touch(name);
+  EXPECT_EQ(
+      Names(FindAll(Dos() + "*.MNU")),
+      (std::vector<std::string>{"A.MNU", "MAIN.MNU", "b.mnu", "main.mnu"}));
+  EXPECT_TRUE(find_->TakeWarnings().empty());
+}
+
+TEST_F(HostFindTest, PassesOverLongNamesWithAWarning) {
+  Touch("MAIN.MNU");
+  Touch("averylongname.mnu");
+  Touch("two.dots.mnu");
+  Touch("longname.text");  // does not match: no warning
+  EXPECT_EQ(Names(FindAll(Dos() + "*.MNU")),
+            (std::vector<std::string>{"MAIN.MNU"}));
+  EXPECT_EQ(
+      find_->TakeWarnings(),
+      (std::vector<std::string>{"skip averylongname.mnu: not a DOS 8.3 name",
+                                "skip two.dots.mnu: not a DOS 8.3 name"}));
+  EXPECT_TRUE(find_->TakeWarnings().empty());
+}
+
+TEST_F(HostFindTest, GivesAttributesAndSizes) {
+  Touch("PLAIN.MNU", "12345");
+  Touch(".mnu", "1");
+  std::filesystem::create_directory(dir_ / "SUB.MNU");
+  std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].name, ".mnu");
+  EXPECT_EQ(listed[0].attribute, kAttrHidden);
+  EXPECT_EQ(listed[1].name, "PLAIN.MNU");
+  EXPECT_EQ(listed[1].attribute, 0);
+  EXPECT_EQ(listed[1].size, 5u);
+  EXPECT_EQ(listed[2].name, "SUB.MNU");
+  EXPECT_EQ(listed[2].attribute, kAttrDirectory);
+  EXPECT_EQ(listed[2].size, 0u);
+  // Without the directory and hidden bits only the plain file is found.
+  EXPECT_EQ(Names(FindAll(Dos() + "*.MNU", 0)),
+            (std::vector<std::string>{"PLAIN.MNU"}));
+}
+
+TEST_F(HostFindTest, DotEntriesComeWithStarDotStar) {
+  Touch("README");
+  EXPECT_EQ(Names(FindAll(Dos() + "*.*")),
+            (std::vector<std::string>{".", "..", "README"}));
+}
+
+TEST_F(HostFindTest, ReadOnlyFileHasTheReadOnlyBit) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Touch("LOCKED.MNU");
+  std::filesystem::permissions(dir_ / "LOCKED.MNU",
+                               std::filesystem::perms::owner_read);
+  std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].attribute, kAttrReadOnly);
+}
+
+TEST_F(HostFindTest, GivesLocalTimeAsDosWords) {
+  Touch("OLD.MNU");
+  struct tm local {};
+  local.tm_year = 96;
+  local.tm_mon = 7;
+  local.tm_mday = 7;
+  local.tm_hour = 14;
+  local.tm_min = 5;
+  local.tm_sec = 10;
+  local.tm_isdst = -1;
+  struct timeval times[2] = {{::mktime(&local), 0}, {::mktime(&local), 0}};
+  ASSERT_EQ(::utimes((dir_ / "OLD.MNU").c_str(), times), 0);
+  uint8_t area[dta::kSize] = {};
+  ASSERT_TRUE(find_->FindFirst(Dos() + "*.MNU", 0x3E, area));
+  EXPECT_EQ(Word(area + dta::kDate), (16 << 9) | (8 << 5) | 7);
+  EXPECT_EQ(Word(area + dta::kTime), (14 << 11) | (5 << 5) | 5);
+}
+
+TEST_F(HostFindTest, EmptyDirectoryMeansTheCurrentOne) {
+  Touch("HERE.MNU");
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  std::vector<std::string> names = Names(FindAll("*.MNU"));
+  std::filesystem::current_path(before);
+  EXPECT_EQ(names, (std::vector<std::string>{"HERE.MNU"}));
+}
+
+TEST_F(HostFindTest, MissingDirectoryOrNoMatchFindsNothing) {
+  Touch("MAIN.TXT");
+  uint8_t area[dta::kSize] = {};
+  EXPECT_FALSE(find_->FindFirst(Dos() + "NOPE\\*.MNU", 0x3E, area));
+  EXPECT_FALSE(find_->FindFirst(Dos() + "*.MNU", 0x3E, area));
+  EXPECT_EQ(std::vector<uint8_t>(area, area + dta::kSize),
+            std::vector<uint8_t>(dta::kSize, 0));
+  EXPECT_TRUE(find_->TakeWarnings().empty());
+}
+
+TEST_F(HostFindTest, FindFirstStartsTheSearchAfresh) {
+  Touch("A.MNU");
+  Touch("B.MNU");
+  uint8_t area[dta::kSize] = {};
+  ASSERT_TRUE(find_->FindFirst(Dos() + "*.MNU", 0x3E, area));
+  ASSERT_TRUE(find_->FindFirst(Dos() + "B.MNU", 0x3E, area));
+  EXPECT_STREQ(reinterpret_cast<const char*>(area + dta::kName), "B.MNU");
+  EXPECT_FALSE(find_->FindNext(area));
+}
+
+}  // namespace
+}  // namespace quorvel

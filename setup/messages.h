@@ -1,0 +1,31 @@
+// Every fixed text the set-up program shows, in one place. Bytes are code
+// page 437: "\xFE" is the square bullet, "\xE1" the sharp s.
+#ifndef SETUP_MESSAGES_H_
+#define SETUP_MESSAGES_H_
+
+namespace quorvel::setup_msg {
+
+inline constexpr char kBanner[] =
+    "Qvset .098.\xE1"
+    "eta   Fast-Setup for Quorvel Statistics";
+inline constexpr char kCredit[] = "by the Quorvel team";
+inline constexpr char kFiringUp[] = "\xFE firing up";
+inline constexpr char kConfigEmpty[] = "qvset! : config.tg 0 length, abort";
+inline constexpr char kConfigShort[] = "qvset! : config.tg is too short, abort";
+inline constexpr char kFailurePrefix[] = "qvset! : ";
+inline constexpr char kCreating[] = "\xFE creating new quorvel.lst";
+inline constexpr char kToBeScanned[] = "menu files to be scanned";
+inline constexpr char kScanning[] = "\xFE scanning for door commands in menu ";
+inline constexpr char kWarningPrefix[] = "\xFE warning: ";
+inline constexpr char kSkipped[] = ", skipped";
+inline constexpr char kLeftOutSuffix[] =
+    " more menu files left out, only the first 100 are scanned";
+inline constexpr char kDone[] = "\xFE done";
+inline constexpr char kRule[] = " ---";
+inline constexpr char kRemember1[] =
+    " remember to edit quorvel.lst, the file created by this program is";
+inline constexpr char kRemember2[] = " presented in a raw format";
+
+}  // namespace quorvel::setup_msg
+
+#endif  // SETUP_MESSAGES_H_
