@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ struct Case {
   PathUse use;
   const char* want;  // relative to the tree
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 constexpr PathUse kOld = PathUse::kExisting;
 constexpr PathUse kNew = PathUse::kCreate;
@@ -300,6 +303,8 @@ struct Missing {
   const char* dos_name;
   PathUse use;
 };
+
+void PrintTo(const Missing& m, std::ostream* os) { *os << m.what; }
 
 class MissingTest : public DosPathTest,
                     public ::testing::WithParamInterface<Missing> {};
