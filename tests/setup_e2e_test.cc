@@ -1,0 +1,189 @@
+// End-to-end runs of qvset in temporary BBS directories: the screen as a
+// pipe sees it, byte for byte, and the door list it leaves behind.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace quorvel::testing {
+namespace {
+
+// One 234-byte command record with its three texts in place.
+std::string Record(const std::string& description, const std::string& type,
+                   const std::string& data) {
+  std::string r(234, '\0');
+  r[0] = char(description.size());
+  r.replace(1, description.size(), description);
+  r[179] = char(type.size());
+  r.replace(180, type.size(), type);
+  r[180 + type.size()] = char(data.size());
+  r.replace(181 + type.size(), data.size(), data);
+  return r;
+}
+
+std::string Menu(const std::vector<std::string>& records) {
+  std::string bytes(575, 'h');  // the header, never read
+  for (const std::string& r : records) bytes += r;
+  return bytes;
+}
+
+const std::string kBanner = ToCp437(
+    "\n"
+    "Qvset .098.ßeta   Fast-Setup for Quorvel Statistics\n"
+    "by the Quorvel team\n"
+    "\n"
+    "■ firing up\n");
+
+const std::string kClosing = ToCp437(
+    "■ done\n"
+    " ---\n"
+    " remember to edit quorvel.lst, the file created by this program is\n"
+    " presented in a raw format\n");
+
+std::string CountLine(int count) {
+  return ToCp437("■ creating new quorvel.lst " + std::to_string(count) +
+                 " menu files to be scanned\n");
+}
+
+// The progress row as it finally stands.
+std::string ProgressRow(const std::string& shown) {
+  return ToCp437("■ scanning for door commands in menu " + shown + "\n");
+}
+
+class SetupTest : public BbsDir {
+ protected:
+  RunResult RunQvset(const std::string& cwd = "") const {
+    return Run(QVSET_BIN, {}, "", {}, cwd);
+  }
+};
+
+TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndLeavesNoConfig) {
+  for (bool config_exists : {false, true}) {
+    SCOPED_TRACE(config_exists ? "empty config.tg" : "no config.tg");
+    Write("quorvel.lst", "OLD * kept as it was\r\n");
+    if (config_exists) Write("config.tg", "");
+    RunResult result = RunQvset();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kBanner + "qvset! : config.tg 0 length, abort\n");
+    EXPECT_FALSE(Exists("config.tg"));
+    EXPECT_EQ(Read("quorvel.lst"), "OLD * kept as it was\r\n");
+  }
+}
+
+TEST_F(SetupTest, ConfigEndingBeforeTheMenuDirectoryAborts) {
+  WriteConfig("menus\\", "", 242);
+  Write("quorvel.lst", "OLD * kept\r\n");
+  auto before = Snapshot();
+  RunResult result = RunQvset();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output,
+            kBanner + "qvset! : config.tg is too short, abort\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(SetupTest, NoMenuFilesGiveAnEmptyDoorList) {
+  WriteConfig("menus\\", "");
+  Write("menus/MAIN.TXT", Menu({Record("Chess", "DX", "CHESS")}));
+  Write("quorvel.lst", "OLD * replaced\r\n");
+  RunResult result = RunQvset();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + CountLine(0) + ProgressRow("") + kClosing);
+  EXPECT_EQ(Read("quorvel.lst"), "");
+}
+
+TEST_F(SetupTest, MenusAreReadInNameOrder) {
+  WriteConfig("menus\\", "");
+  Write("menus/alpha.mnu", Menu({Record(" Alpha ", "DA", " ALPHA ")}));
+  Write("menus/ZED.MNU",
+        Menu({Record("Mail", "MR", ""), Record("Zed", "D-", "ZED"),
+              Record("Zed", "D-", "ZED")}));
+  Write("menus/AVERYLNG.MNU", Menu({Record("Long", "DX", "LONG")}));
+  Write("menus/notes.txt", Menu({Record("Notes", "DX", "NOTES")}));
+  RunResult result = RunQvset();
+  EXPECT_EQ(result.exit_code, 0);
+  // Each name overwrites the one before; the 12 spaces after it wipe out
+  // the rest of a longer one.
+  EXPECT_EQ(result.output, kBanner + CountLine(3) +
+                               ProgressRow("alpha.mnu" + std::string(15, ' ')) +
+                               kClosing);
+  EXPECT_EQ(Read("quorvel.lst"),
+            "LONG * Long\r\nZED * Zed\r\nZED * Zed\r\nALPHA * Alpha\r\n");
+}
+
+TEST_F(SetupTest, EmptyMenuDirectoryMeansTheCurrentDirectory) {
+  WriteConfig("", "", 243);  // just long enough for the length byte
+  Write("MAIN.MNU", Menu({Record("Chess", "DX", "CHESS")}));
+  RunResult result = RunQvset();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + CountLine(1) +
+                               ProgressRow("MAIN.MNU" + std::string(12, ' ')) +
+                               kClosing);
+  EXPECT_EQ(Read("quorvel.lst"), "CHESS * Chess\r\n");
+}
+
+TEST_F(SetupTest, EntryThatIsNoReadableMenuIsSkippedWithAWarning) {
+  struct {
+    const char* what;
+    const char* menu_dir;
+    const char* unreadable;  // created as a directory or beside menus/
+    bool is_directory;
+    const char* warning;
+  } cases[] = {
+      {"subdirectory", "menus\\", "menus/B.MNU", true,
+       "■ warning: open menus\\B.MNU: Is a directory, skipped\n"},
+      {"directory without its trailing backslash", "menus", "menusB.MNU", false,
+       "■ warning: open menusmenusB.MNU: No such file or directory, "
+       "skipped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_ / "menus");
+    std::filesystem::remove(dir_ / "menusB.MNU");
+    WriteConfig(c.menu_dir, "");
+    if (c.is_directory) {
+      std::filesystem::create_directories(Path(c.unreadable));
+      Write("menus/A.MNU", Menu({Record("Chess", "DX", "CHESS")}));
+      Write("menus/C.MNU", Menu({Record("Go", "DX", "GO")}));
+    } else {
+      Write(c.unreadable, Menu({Record("Chess", "DX", "CHESS")}));
+    }
+    RunResult result = RunQvset();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.output.find(ToCp437(c.warning)), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(kClosing)) << result.output;
+    EXPECT_EQ(Read("quorvel.lst"),
+              c.is_directory ? "CHESS * Chess\r\nGO * Go\r\n" : "");
+  }
+}
+
+TEST_F(SetupTest, StatisticsProgramReportsTheListedDoorsInListOrder) {
+  WriteConfig("menus\\", "logs\\");
+  Write("menus/GAMES.MNU", Menu({Record("Golf Links", "DX", "GOLF"),
+                                 Record("Chess Club", "DX", "CHESS")}));
+  Write("menus/MORE.MNU", Menu({Record("Tetris", "D-", "TETRIS")}));
+  Write("logs/sysop.log",
+        "21:00 caller ran CHESS\r\n (spent 00:01:00)\r\n"
+        "21:01 caller ran TETRIS\r\n (spent 00:02:00)\r\n"
+        "21:02 caller ran CHESS\r\n (spent 00:01:00)\r\n");
+  ASSERT_EQ(RunQvset().exit_code, 0);
+  ASSERT_EQ(Read("quorvel.lst"),
+            "GOLF * Golf Links\r\nCHESS * Chess Club\r\nTETRIS * Tetris\r\n");
+
+  RunResult stats = RunQuorvel({"REPORT.TXT"}, "1997-03-14 21:05:09");
+  EXPECT_EQ(stats.exit_code, 0) << stats.output;
+  std::optional<std::string> report = Read("REPORT.TXT");
+  ASSERT_TRUE(report);
+  std::string rows = ToCp437(
+      "│ Golf Links                         │ 0     │ 0        │ 0         0"
+      "         │\r\n"
+      "│ Chess Club                         │ 2     │ 3        │ 2         3"
+      "         │\r\n"
+      "│ Tetris                             │ 1     │ 3        │ 1         3"
+      "         │\r\n");
+  EXPECT_NE(report->find(rows), std::string::npos) << *report;
+}
+
+}  // namespace
+}  // namespace quorvel::testing
