@@ -113,12 +113,12 @@ struct Walk {
 
 Walk WalkUnder(const std::string& base, const std::vector<std::string>& parts) {
   Walk walk{base, base, 0};
-  for (const std::string& part : parts) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    // Below the first component that is missing nothing can match.
     std::optional<std::string> entry;
-    if (walk.matched == size_t(&part - parts.data()))
-      entry = MatchEntry(walk.path, part);
+    if (walk.matched == i) entry = MatchEntry(walk.path, parts[i]);
     walk.parent = walk.path;
-    walk.path = Join(walk.path, entry.value_or(part));
+    walk.path = Join(walk.path, entry.value_or(parts[i]));
     if (entry) ++walk.matched;
   }
   return walk;
