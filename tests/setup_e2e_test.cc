@@ -122,6 +122,25 @@ TEST_F(SetupTest, EmptyMenuDirectoryMeansTheCurrentDirectory) {
   EXPECT_EQ(Read("quorvel.lst"), "CHESS * Chess\r\n");
 }
 
+TEST_F(SetupTest, MenusPastTheHundredthAreLeftOutWithAWarning) {
+  WriteConfig("menus\\", "");
+  for (int i = 0; i < 102; ++i) {
+    std::string number = std::to_string(1000 + i).substr(1);
+    Write("menus/M" + number + ".MNU", Menu({Record("", "DX", number)}));
+  }
+  RunResult result = RunQvset();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output,
+            kBanner +
+                ToCp437("■ warning: 2 more menu files left out, only the "
+                        "first 100 are scanned\n") +
+                CountLine(100) +
+                ProgressRow("M099.MNU" + std::string(12, ' ')) + kClosing);
+  std::string list = *Read("quorvel.lst");
+  EXPECT_TRUE(list.starts_with("000 * \r\n001 * \r\n")) << list;
+  EXPECT_TRUE(list.ends_with("098 * \r\n099 * \r\n")) << list;
+}
+
 TEST_F(SetupTest, EntryThatIsNoReadableMenuIsSkippedWithAWarning) {
   struct {
     const char* what;
