@@ -135,6 +135,8 @@ struct EndingCase {
   int exit_code;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.what; }
+
 class QuorvelEnding : public QuorvelRun,
                       public ::testing::WithParamInterface<EndingCase> {};
 
