@@ -190,7 +190,7 @@ TEST_F(SetupTest, StatisticsProgramReportsTheListedDoorsInListOrder) {
   ASSERT_EQ(Read("quorvel.lst"),
             "GOLF * Golf Links\r\nCHESS * Chess Club\r\nTETRIS * Tetris\r\n");
 
-  RunResult stats = RunQuorvel({"REPORT.TXT"}, "1997-03-14 21:05:09");
+  RunResult stats = RunQuorvel({"REPORT.TXT"});
   EXPECT_EQ(stats.exit_code, 0) << stats.output;
   std::optional<std::string> report = Read("REPORT.TXT");
   ASSERT_TRUE(report);
