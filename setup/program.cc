@@ -84,7 +84,13 @@ std::string MenuFileName(const std::string& entry) {
   return name;
 }
 
-std::string CountText(int value) { return " " + NumberText(value) + " "; }
+// A space in the sign position, the digits, one space.
+std::string CountText(int value) {
+  std::string text = " ";
+  text += NumberText(value);
+  text += ' ';
+  return text;
+}
 
 class SetupRun {
  public:

@@ -25,18 +25,6 @@ std::string ConfigBytes(const std::string& menu_dir,
   return bytes;
 }
 
-// One totals record as an earlier run left it.
-std::string Slot(const std::string& key, int32_t uses, int32_t minutes) {
-  std::string slot("\x1C\x00", 2);
-  slot += char(key.size());
-  slot += key;
-  for (int32_t v : {uses, minutes})
-    for (int shift = 0; shift < 32; shift += 8)
-      slot += char((uint32_t(v) >> shift) & 0xFF);
-  slot.resize(30, ' ');
-  return slot;
-}
-
 // One 234-byte menu command record.
 std::string Command(const std::string& description, const std::string& type,
                     const std::string& data) {

@@ -112,6 +112,17 @@ RunResult BbsDir::Run(const std::string& binary,
   return result;
 }
 
+std::string Slot(const std::string& key, int32_t uses, int32_t minutes) {
+  std::string slot("\x1C\x00", 2);
+  slot += char(key.size());
+  slot += key;
+  for (int32_t v : {uses, minutes})
+    for (int shift = 0; shift < 32; shift += 8)
+      slot += char((uint32_t(v) >> shift) & 0xFF);
+  slot.resize(30, ' ');
+  return slot;
+}
+
 std::string ToCp437(const std::string& utf8) {
   // Inverse of the screen's table, built once.
   static const std::map<std::string, char> inverse = [] {

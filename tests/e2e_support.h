@@ -49,6 +49,10 @@ class BbsDir : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// One 30-byte totals record slot: length word 28, the key as a
+// length-prefixed string, uses and minutes little-endian, spaces to fill.
+std::string Slot(const std::string& key, int32_t uses, int32_t minutes);
+
 // Code page 437 text from UTF-8 (for golden texts written readably).
 std::string ToCp437(const std::string& utf8);
 

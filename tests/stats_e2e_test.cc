@@ -19,17 +19,6 @@ const char kToday[] = "2026-12-20 10:00:00";
 const char kTodayText[] = "12-20-2026";
 const char kTomorrow[] = "2026-12-21 10:00:00";
 
-std::string Slot(const std::string& key, int32_t uses, int32_t minutes) {
-  std::string slot("\x1C\x00", 2);
-  slot += char(key.size());
-  slot += key;
-  for (int32_t v : {uses, minutes})
-    for (int shift = 0; shift < 32; shift += 8)
-      slot += char((uint32_t(v) >> shift) & 0xFF);
-  slot.resize(30, ' ');
-  return slot;
-}
-
 class QuorvelRun : public BbsDir {
  protected:
   void SetUp() override {
