@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "stats/door_totals.h"
 #include "tests/temp_cwd.h"
 
@@ -168,6 +170,55 @@ TEST_F(RunUnderFaults, NoFigureIsLostOrCountedTwice) {
     EXPECT_EQ(Read("quorvel.dmf"), "12-20-2026\r\n");
     EXPECT_FALSE(Exists("quorvel.tmp"));
     EXPECT_FALSE(Exists("quorvel.dmt"));
+  }
+}
+
+// Random bytes in every input file: each run ends with one of its own
+// lines, and a totals file it leaves behind is whole.
+TEST_F(RunUnderFaults, AnyInputEndsWithOneOfTheRunsOwnLines) {
+  std::mt19937 random(20261220);
+  auto bytes = [&](size_t most, const std::string& alphabet) {
+    std::string out(random() % (most + 1), ' ');
+    for (char& c : out) c = alphabet[random() % alphabet.size()];
+    return out;
+  };
+  const std::string any = [] {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += char(c);
+    return all;
+  }();
+  const std::string texty = "ab *GMQwh(SPENT)0123:.-+eE \r\n\r\n\x1A\t\0";
+  auto host = MakeHostFs();
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string config(round % 10 ? 400 : 300, '\0');
+    Write("config.tg", config);
+    Write("sysop.log", bytes(400, texty));
+    Write("quorvel.lst", bytes(200, texty));
+    std::string totals;  // none, whole records of random keys, or noise
+    if (round % 3 == 1) {
+      for (int n = random() % 5; n > 0; --n) {
+        std::string key = bytes(5, "GMQwh* ");
+        totals +=
+            std::string("\x1C\0", 2) + char(key.size()) + key + bytes(8, any);
+        totals.resize(totals.size() + 30 - 3 - key.size() - 8 - 2 + 2, ' ');
+      }
+    } else if (round % 3 == 2) {
+      totals = bytes(130, any);
+    }
+    Write("quorvel.dax", totals);
+    Write("quorvel.dmf", bytes(14, "12-09\r\n"));
+    RecordingScreen screen;
+    int code = Run(*host, 20, &screen);
+    const std::string& out = screen.output();
+    std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    bool own_line =
+        last == "\xFE complete\n" || last.rfind("quorvel !(fatal-", 0) == 0;
+    EXPECT_TRUE(own_line) << last;
+    EXPECT_TRUE(code == 0 || code == 1);
+    if (last == "\xFE complete\n") {
+      EXPECT_EQ(Read("quorvel.dax")->size() % 30, 0u);
+    }
   }
 }
 
