@@ -1,10 +1,13 @@
 // Tests for text-line reading and writing and the shared text rules.
 #include "common/text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/memory_file.h"
+
+#include "tests/memory_file.h"
 
 namespace quorvel {
 namespace {
@@ -15,49 +18,7 @@ using namespace std::string_literals;
 // notice it.
 constexpr size_t kBlock = 64 * 1024;
 
-// A file held in memory; it can be told to fail its reads, writes or close.
-class MemoryFile : public File {
- public:
-  explicit MemoryFile(std::string bytes = "") : bytes_(std::move(bytes)) {}
-
-  Status Length(int64_t* length) override {
-    *length = int64_t(bytes_.size());
-    return Status::Ok();
-  }
-  Status ReadAt(int64_t offset, char* buf, size_t n, size_t* got) override {
-    *got = 0;
-    if (fail_reads) return Status::IoError("read failed");
-    size_t at = size_t(offset);
-    if (at < bytes_.size()) *got = bytes_.copy(buf, n, at);
-    return Status::Ok();
-  }
-  Status WriteAt(int64_t offset, std::string_view data) override {
-    if (fail_writes) return Status::IoError("write failed");
-    size_t at = size_t(offset);
-    if (bytes_.size() < at + data.size()) bytes_.resize(at + data.size());
-    bytes_.replace(at, data.size(), data);
-    return Status::Ok();
-  }
-  Status Sync() override {
-    ++syncs;
-    return Status::Ok();
-  }
-  Status Close() override {
-    ++closes;
-    return fail_close ? Status::IoError("close failed") : Status::Ok();
-  }
-
-  const std::string& bytes() const { return bytes_; }
-
-  bool fail_reads = false;
-  bool fail_writes = false;
-  bool fail_close = false;
-  int syncs = 0;
-  int closes = 0;
-
- private:
-  std::string bytes_;
-};
+using testing::MemoryFile;
 
 // Every line up to the end of the file, as a program loop reads them.
 std::vector<std::string> ReadAllLines(const std::string& bytes) {

@@ -8,38 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/memory_file.h"
+
 namespace quorvel {
 namespace {
 
-// A file held in memory; reads can be made to fail.
-class MemoryFile : public File {
- public:
-  explicit MemoryFile(std::string bytes = "") : bytes_(std::move(bytes)) {}
-
-  Status Length(int64_t* length) override {
-    *length = int64_t(bytes_.size());
-    return Status::Ok();
-  }
-  Status ReadAt(int64_t offset, char* buf, size_t n, size_t* got) override {
-    *got = 0;
-    if (fail_reads_) return Status::IoError("read MAIN.MNU: I/O error");
-    if (size_t(offset) >= bytes_.size()) return Status::Ok();
-    *got = std::min(n, bytes_.size() - size_t(offset));
-    std::memcpy(buf, bytes_.data() + offset, *got);
-    return Status::Ok();
-  }
-  Status WriteAt(int64_t offset, std::string_view data) override {
-    if (bytes_.size() < size_t(offset) + data.size())
-      bytes_.resize(size_t(offset) + data.size());
-    bytes_.replace(size_t(offset), data.size(), data);
-    return Status::Ok();
-  }
-  Status Sync() override { return Status::Ok(); }
-  Status Close() override { return Status::Ok(); }
-
-  std::string bytes_;
-  bool fail_reads_ = false;
-};
+using testing::MemoryFile;
 
 // One command record: the three texts at their places, everything else
 // filled with a byte that shows up if it is read by mistake.
@@ -64,7 +38,7 @@ std::string Extract(const std::string& menu_bytes) {
   TextWriter writer(&list);
   EXPECT_TRUE(ExtractDoorCommands(menu, writer).ok());
   EXPECT_TRUE(writer.Close(/*sync=*/false).ok());
-  return list.bytes_;
+  return list.bytes();
 }
 
 struct LineCase {
@@ -159,7 +133,8 @@ TEST(ExtractDoorCommandsTest, ShortLastPieceIsReadAsFarAsItGoes) {
 
 TEST(ExtractDoorCommandsTest, ReadFailureIsReported) {
   MemoryFile menu(MenuFile(Record("A", "DX", "1"))), list;
-  menu.fail_reads_ = true;
+  menu.fail_reads = true;
+  menu.read_error = "read MAIN.MNU: I/O error";
   TextWriter writer(&list);
   Status status = ExtractDoorCommands(menu, writer);
   EXPECT_EQ(status.message(), "read MAIN.MNU: I/O error");
