@@ -1,11 +1,10 @@
 // Tests for text-line reading and writing and the shared text rules.
 #include "common/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "tests/memory_file.h"
 
 #include "tests/memory_file.h"
 
