@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_access.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "setup/dir_listing.h"
@@ -42,23 +43,11 @@ void WriteBanner(Screen& screen) {
   screen.WriteLine(setup_msg::kFiringUp);
 }
 
-// Opens config.tg for byte access, which creates it when missing, and gives
-// its length; an empty one is deleted again.
-Status OpenConfig(DosFs& fs, int64_t* length, std::unique_ptr<File>* file) {
-  *length = 0;
-  QV_RETURN_IF_ERROR(fs.Open(kConfig, OpenMode::kByteAccess, file));
-  QV_RETURN_IF_ERROR((*file)->Length(length));
-  if (*length > 0) return Status::Ok();
-  QV_RETURN_IF_ERROR((*file)->Close());
-  file->reset();
-  return fs.Delete(kConfig);
-}
-
 // Reads the menu directory; ends the run on a missing, empty or short file.
 std::optional<Ending> ReadMenuDirectory(DosFs& fs, std::string* menu_dir) {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenConfig(fs, &length, &file);
+  Status status = OpenNonEmpty(fs, kConfig, &length, &file);
   if (!status.ok()) return Failed(status);
   if (length == 0) return Ending{setup_msg::kConfigEmpty, 0};
   if (length <= kMenuDirectoryOffset) {

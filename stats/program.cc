@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/byte_access.h"
 #include "common/text.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
@@ -40,28 +41,12 @@ void WriteBanner(Screen& screen) {
   screen.WriteLine("");
 }
 
-// Opens a file for byte access (creating it when missing) and gives its
-// length; an empty one is deleted again. A file whose directory does not
-// exist can be neither opened nor created and counts as empty.
-Status OpenChecked(DosFs& fs, const std::string& name, int64_t* length,
-                   std::unique_ptr<File>* file) {
-  *length = 0;
-  Status opened = fs.Open(name, OpenMode::kByteAccess, file);
-  if (opened.IsNotFound()) return Status::Ok();
-  QV_RETURN_IF_ERROR(opened);
-  QV_RETURN_IF_ERROR((*file)->Length(length));
-  if (*length > 0) return Status::Ok();
-  QV_RETURN_IF_ERROR((*file)->Close());
-  file->reset();
-  return fs.Delete(name);
-}
-
 // Reads the log directory from config.tg; ends the run on a missing, empty
 // or short file.
 std::optional<Ending> ReadLogDirectory(DosFs& fs, std::string* log_directory) {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenChecked(fs, files::kConfig, &length, &file);
+  Status status = OpenNonEmpty(fs, files::kConfig, &length, &file);
   if (!status.ok()) return Failed(status);
   if (length == 0) return Ending{msg::kConfigEmpty, 0};
   if (length <= kLogDirectoryOffset) return Ending{msg::kConfigShort, 1};
@@ -80,7 +65,7 @@ std::optional<Ending> CheckNotEmpty(DosFs& fs, const std::string& name,
                                     const std::string& empty_line) {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenChecked(fs, name, &length, &file);
+  Status status = OpenNonEmpty(fs, name, &length, &file);
   if (status.ok() && file) status = file->Close();
   if (!status.ok()) return Failed(status);
   if (length == 0) return Ending{empty_line, 0};
