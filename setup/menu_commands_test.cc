@@ -9,28 +9,21 @@
 #include <string>
 
 #include "tests/memory_file.h"
+#include "tests/menu_bytes.h"
 
 namespace quorvel {
 namespace {
 
 using testing::MemoryFile;
 
-// One command record: the three texts at their places, everything else
-// filled with a byte that shows up if it is read by mistake.
+// Bytes outside the three texts show up if they are read by mistake.
 std::string Record(const std::string& description, const std::string& type,
                    const std::string& data) {
-  std::string r(kRecordSize, '#');
-  r[0] = char(description.size());
-  r.replace(1, description.size(), description);
-  r[179] = char(type.size());
-  r.replace(180, type.size(), type);
-  r[180 + type.size()] = char(data.size());
-  r.replace(181 + type.size(), data.size(), data);
-  return r;
+  return testing::MenuRecord(description, type, data, '#');
 }
 
 std::string MenuFile(const std::string& records) {
-  return std::string(kFirstRecordOffset, '\0') + records;
+  return testing::MenuFileBytes(records);
 }
 
 std::string Extract(const std::string& menu_bytes) {

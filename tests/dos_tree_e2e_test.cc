@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/e2e_support.h"
+#include "tests/menu_bytes.h"
 
 namespace quorvel::testing {
 namespace {
@@ -25,21 +26,13 @@ std::string ConfigBytes(const std::string& menu_dir,
   return bytes;
 }
 
-// One 234-byte menu command record.
 std::string Command(const std::string& description, const std::string& type,
                     const std::string& data) {
-  std::string record(234, '\0');
-  record[0] = char(description.size());
-  record.replace(1, description.size(), description);
-  record[179] = char(type.size());
-  record.replace(180, type.size(), type);
-  record[180 + type.size()] = char(data.size());
-  record.replace(181 + type.size(), data.size(), data);
-  return record;
+  return MenuRecord(description, type, data);
 }
 
 std::string Menu(const std::string& records) {
-  return std::string(575, '\x01') + records;
+  return MenuFileBytes(records, '\x01');
 }
 
 // The report row of a door: display name, the day's uses and minutes, then

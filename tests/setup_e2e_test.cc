@@ -5,27 +5,20 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/menu_bytes.h"
 
 namespace quorvel::testing {
 namespace {
 
-// One 234-byte command record with its three texts in place.
-std::string Record(const std::string& description, const std::string& type,
-                   const std::string& data) {
-  std::string r(234, '\0');
-  r[0] = char(description.size());
-  r.replace(1, description.size(), description);
-  r[179] = char(type.size());
-  r.replace(180, type.size(), type);
-  r[180 + type.size()] = char(data.size());
-  r.replace(181 + type.size(), data.size(), data);
-  return r;
+std::string Menu(const std::vector<std::string>& records) {
+  std::string bytes;
+  for (const std::string& r : records) bytes += r;
+  return MenuFileBytes(bytes, 'h');
 }
 
-std::string Menu(const std::vector<std::string>& records) {
-  std::string bytes(575, 'h');  // the header, never read
-  for (const std::string& r : records) bytes += r;
-  return bytes;
+std::string Record(const std::string& description, const std::string& type,
+                   const std::string& data) {
+  return MenuRecord(description, type, data);
 }
 
 const std::string kBanner = ToCp437(
