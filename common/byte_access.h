@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/status.h"
+#include "platform/status.h"
 #include "platform/dos_fs.h"
 
 namespace quorvel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/status.h"
+#include "platform/status.h"
 #include "platform/dos_fs.h"
 
 namespace quorvel {

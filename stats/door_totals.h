@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/status.h"
+#include "platform/status.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
 #include "stats/totals_record.h"

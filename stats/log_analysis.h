@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/status.h"
+#include "platform/status.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
 

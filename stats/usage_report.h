@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/status.h"
+#include "platform/status.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"

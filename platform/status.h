@@ -1,7 +1,7 @@
 // A small result type for operations that can fail. Low layers return one
 // and never print; the program's one fatal-line writer turns it into text.
-#ifndef COMMON_STATUS_H_
-#define COMMON_STATUS_H_
+#ifndef PLATFORM_STATUS_H_
+#define PLATFORM_STATUS_H_
 
 #include <string>
 #include <utility>
@@ -46,4 +46,4 @@ class Status {
     if (!qv_status_.ok()) return qv_status_; \
   } while (0)
 
-#endif  // COMMON_STATUS_H_
+#endif  // PLATFORM_STATUS_H_
