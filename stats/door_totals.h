@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 #include "stats/totals_record.h"
 
 namespace quorvel {

@@ -144,7 +144,8 @@ TEST_F(PrepareTotalsTest, DamagedRecordStopsBeforeAnyFileChanges) {
     EXPECT_EQ(status.message(),
               "quorvel !(fatal-006) : quorvel.dax is damaged at record 2");
     EXPECT_EQ(Read("quorvel.dax"), good + c.second_slot);
-    EXPECT_EQ(Read("quorvel.tmp"), "leftover");
+    // Only the uncommitted work file of a stopped run went.
+    EXPECT_FALSE(Exists("quorvel.tmp"));
   }
 }
 

@@ -84,8 +84,9 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   RunResult again = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), zeros);
-  EXPECT_NE(Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
-            std::string::npos);
+  EXPECT_NE(
+      Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
+      std::string::npos);
 
   // The next day rolls the log's figures up once; a rerun shows them stored.
   RunQuorvel({"out.txt"}, kTomorrow);
@@ -134,8 +135,8 @@ void Put(const std::filesystem::path& dir, const std::string& name,
   std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Each ending leaves every file as it was, apart from the one empty file
-// that a check deletes.
+// Each ending leaves every file as it was: an empty file that a check finds
+// is left too, since the BBS may be about to write it.
 TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   const EndingCase& c = GetParam();
   if (c.arrange) c.arrange(dir_);
@@ -147,12 +148,7 @@ TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   ASSERT_GE(run.output.size(), c.last_line.size() + 1);
   EXPECT_EQ(run.output.substr(run.output.size() - c.last_line.size() - 1),
             c.last_line + "\n");
-  auto after = Snapshot();
-  for (const char* deleted :
-       {"config.tg", "LOGS/sysop.log", "sysop.log", "quorvel.lst"}) {
-    if (before.count(deleted) && before[deleted].empty()) before.erase(deleted);
-  }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"report directory missing",
                    {"nodir/out.txt"},
                    nullptr,
-                   "quorvel !(fatal-008) : open NODIR/OUT.TXT: No such file or "
-                   "directory",
+                   "quorvel !(fatal-008) : create NODIR/OUT.TXT: No such file "
+                   "or directory",
                    1}),
     [](const ::testing::TestParamInfo<EndingCase>& param_info) {
       std::string name;
@@ -245,8 +241,8 @@ TEST_F(QuorvelRun, DamagedTotalsStopBeforeAnyFileChanges) {
   Write("quorvel.dax",
         Slot("GMQ", 1, 1) + std::string("\x1D\x00", 2) + std::string(28, ' '));
   Write("quorvel.dmf", "12-19-2026\r\n");
-  Write("quorvel.tmp", "left by a crash");
   auto before = Snapshot();
+  Write("quorvel.tmp", "left by a crash");  // uncommitted, so discarded
   RunResult run = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find(
