@@ -101,8 +101,22 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
   QV_RETURN_IF_ERROR(ReadOldRecords(fs, &length, &old_records));
   if (length == 0) return FirstRun(fs, screen, keys, today, records);
   *records = Reconcile(old_records, keys);
-  return ReplaceFile(fs, files::kTotalsWork, files::kTotals,
-                     TotalsFileBytes(*records));
+  return Status::Ok();
+}
+
+Status StoreTotals(DosFs& fs, const std::vector<TotalsRecord>& records) {
+  std::string bytes = TotalsFileBytes(records);
+  std::unique_ptr<File> file;
+  QV_RETURN_IF_ERROR(fs.Open(files::kTotals, OpenMode::kRead, &file));
+  int64_t length = 0;
+  QV_RETURN_IF_ERROR(file->Length(&length));
+  std::string stored(size_t(length) == bytes.size() ? bytes.size() : 0, '\0');
+  size_t got = 0;
+  if (!stored.empty())
+    QV_RETURN_IF_ERROR(file->ReadAt(0, stored.data(), stored.size(), &got));
+  QV_RETURN_IF_ERROR(file->Close());
+  if (size_t(length) == bytes.size() && stored == bytes) return Status::Ok();
+  return ReplaceFile(fs, files::kTotalsWork, files::kTotals, bytes);
 }
 
 }  // namespace quorvel

@@ -92,7 +92,9 @@ class PrepareTotalsTest : public testing::TempCwd {
   Status Prepare(const Keys& keys) {
     records_.clear();
     auto fs = MakeHostFs();
-    return PrepareTotals(*fs, screen_, keys, "12-20-2026", &records_);
+    // As on a day that rolls nothing up: the reconciled records are stored.
+    Status status = PrepareTotals(*fs, screen_, keys, "12-20-2026", &records_);
+    return status.ok() ? StoreTotals(*fs, records_) : status;
   }
   Records records_;
   RecordingScreen screen_;

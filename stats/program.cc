@@ -121,6 +121,7 @@ Status StatsRun::Steps() {
   QV_RETURN_IF_ERROR(
       PrepareTotals(fs, *env_.screen, keys, today_, &report.stored));
   QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &report.new_day));
+  if (!report.new_day) QV_RETURN_IF_ERROR(StoreTotals(fs, report.stored));
   QV_RETURN_IF_ERROR(
       AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
   for (const std::string& line : doors.lines)
