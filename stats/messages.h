@@ -29,6 +29,13 @@ inline constexpr char kDoorsList[] = "\xFE doors list";
 inline constexpr char kNoStarPrefix[] = "\xFE warning: line ";
 inline constexpr char kNoStarSuffix[] =
     " of quorvel.lst holds no \"*\" and is not a door";
+// A run dated before the day marker: one line, with the way out when the
+// marker itself is wrong.
+inline constexpr char kClockBackPrefix[] = "\xFE warning: today, ";
+inline constexpr char kClockBackMiddle[] = ", comes before the day marker's ";
+inline constexpr char kClockBackSuffix[] =
+    ", so nothing is rolled up; if the clock was once set ahead, delete "
+    "quorvel.dmf and the next run starts a new day";
 inline constexpr char kFirstRun[] = "\xFE Initializing for first run";
 inline constexpr char kAnalyzing[] = "\xFE analyzing sysop log file ";
 inline constexpr char kDone[] = "done";

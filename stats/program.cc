@@ -120,7 +120,14 @@ Status StatsRun::Steps() {
   std::vector<std::string> keys = doors.Keys();
   QV_RETURN_IF_ERROR(
       PrepareTotals(fs, *env_.screen, keys, today_, &report.stored));
-  QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &report.new_day));
+  DayCheck day;
+  QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &day));
+  report.new_day = day.new_day;
+  if (!day.later_marker.empty()) {
+    env_.screen->WriteLine(msg::kClockBackPrefix + today_ +
+                           msg::kClockBackMiddle + day.later_marker +
+                           msg::kClockBackSuffix);
+  }
   if (!report.new_day) QV_RETURN_IF_ERROR(StoreTotals(fs, report.stored));
   QV_RETURN_IF_ERROR(
       AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));

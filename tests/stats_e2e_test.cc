@@ -109,6 +109,52 @@ TEST_F(QuorvelRun, ListChangesReconcileTheTotals) {
             Slot("wh", 7, 55) + Slot("NEW", 0, 0) + Slot("GMQ", 9, 99));
 }
 
+// A clock set back does not count a day again: runs dated 19, 20, 19 and
+// 20 December roll up one day, and the run dated before the marker says so.
+TEST_F(QuorvelRun, ClockSetBackCountsNoDayTwice) {
+  RunQuorvel({"out.txt"}, "2026-12-19 10:00:00");
+  RunQuorvel({"out.txt"}, "2026-12-20 10:00:00");
+  const std::string once = Slot("GMQ", 3, 96) + Slot("WH", 0, 0);
+  EXPECT_EQ(Read("quorvel.dax"), once);
+  RunResult back = RunQuorvel({"out.txt"}, "2026-12-19 10:00:00");
+  EXPECT_EQ(back.exit_code, 0);
+  EXPECT_NE(back.output.find(
+                "\xFE warning: today, 12-19-2026, comes before the day "
+                "marker's 12-20-2026, so nothing is rolled up; if the clock "
+                "was once set ahead, delete quorvel.dmf and the next run "
+                "starts a new day\n"),
+            std::string::npos)
+      << back.output;
+  EXPECT_EQ(Read("quorvel.dmf"), "12-20-2026\r\n");
+  RunQuorvel({"out.txt"}, "2026-12-20 10:00:00");
+  EXPECT_EQ(Read("quorvel.dax"), once);
+}
+
+// Dates are compared as dates; a marker that is no date still means a new
+// day, as any other difference does.
+TEST_F(QuorvelRun, MarkerIsComparedAsADate) {
+  const struct {
+    const char* marker;
+    bool rolls_up;
+  } cases[] = {
+      {"12-21-2026\r\n", false}, {"01-01-2027\r\n", false},
+      {"12-31-2025\r\n", true},  {"12-19-2026\r\n", true},
+      {"8-6-1996\r\n", true},    {"12-20-2026 \r\n", true},
+      {"13-01-2026\r\n", true},  {"not a date\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
+    Write("quorvel.dmf", c.marker);
+    RunQuorvel({"out.txt"}, kToday);
+    EXPECT_EQ(Read("quorvel.dax"), c.rolls_up
+                                       ? Slot("GMQ", 4, 97) + Slot("WH", 0, 0)
+                                       : Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
+    EXPECT_EQ(Read("quorvel.dmf"),
+              c.rolls_up ? std::string(kTodayText) + "\r\n" : c.marker);
+  }
+}
+
 TEST_F(QuorvelRun, MissingMarkerWithTotalsIsANewDay) {
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
   RunQuorvel({"out.txt"}, kToday);
