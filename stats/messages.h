@@ -24,7 +24,13 @@ inline constexpr char kTotalsDamagedPrefix[] =
 inline constexpr char kConfigShort[] =
     "quorvel !(fatal-007) : config.tg is too short";
 inline constexpr char kIoFailurePrefix[] = "quorvel !(fatal-008) : ";
+inline constexpr char kOutOfMemory[] = "quorvel !(fatal-008) : out of memory";
+inline constexpr char kLockTimeoutPrefix[] =
+    "quorvel !(fatal-009) : another run held this BBS directory for ";
+inline constexpr char kLockTimeoutSuffix[] = "; nothing was done";
 
+inline constexpr char kWaitingForLock[] =
+    "\xFE waiting for another run in this BBS directory to end";
 inline constexpr char kDoorsList[] = "\xFE doors list";
 inline constexpr char kNoStarPrefix[] = "\xFE warning: line ";
 inline constexpr char kNoStarSuffix[] =
