@@ -206,10 +206,7 @@ char CurrentDrive() {
   return drive;
 }
 
-}  // namespace
-
-std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
-  DosName name = Parse(dos_name);
+std::string Resolve(DosName name, PathUse use) {
   bool create = use == PathUse::kCreate ||
                 (!name.parts.empty() && HasWildcard(name.parts.back()));
   if (name.rooted && name.drive == 0) name.drive = CurrentDrive();
@@ -221,6 +218,15 @@ std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
   // A relative name, or "X:name" while the current directory lies on X.
   if (root.empty() || HoldsCurrentDirectory(root)) root = "";
   return WalkUnder(root, name.parts).path;
+}
+
+}  // namespace
+
+std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
+  // "X:" alone, like "", stands for the current directory; the host spells
+  // it ".", since an empty path names nothing.
+  std::string path = Resolve(Parse(dos_name), use);
+  return path.empty() ? "." : path;
 }
 
 }  // namespace quorvel

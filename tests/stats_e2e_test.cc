@@ -84,7 +84,7 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   RunResult again = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), zeros);
-  EXPECT_NE(Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 3         96"),
+  EXPECT_NE(Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
             std::string::npos);
 
   // The next day rolls the log's figures up once; a rerun shows them stored.
@@ -93,7 +93,7 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   RunQuorvel({"out.txt"}, kTomorrow);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
   EXPECT_NE(
-      Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 6         192"),
+      Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 6         192"),
       std::string::npos);
   EXPECT_EQ(Read("quorvel.dmf"), "12-21-2026\r\n");
 }
@@ -142,7 +142,7 @@ TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 2, 2));
   Write("quorvel.dmf", "12-19-2026\r\n");
   auto before = Snapshot();
-  RunResult run = RunQuorvel(c.args, kToday);
+  RunResult run = RunQuorvel(c.args);  // a real process, on the real clock
   EXPECT_EQ(run.exit_code, c.exit_code);
   ASSERT_GE(run.output.size(), c.last_line.size() + 1);
   EXPECT_EQ(run.output.substr(run.output.size() - c.last_line.size() - 1),

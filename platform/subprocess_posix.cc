@@ -1,0 +1,98 @@
+// fork and exec, the child's standard output on a pipe (or a pseudo-
+// terminal) read to its end.
+#include <errno.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/subprocess.h"
+
+namespace quorvel {
+namespace {
+
+[[noreturn]] void StartChild(const std::vector<std::string>& argv,
+                             const std::string& cwd,
+                             const std::map<std::string, std::string>& env,
+                             int out_fd) {
+  if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
+  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+  for (const auto& [name, value] : env)
+    ::setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+// Reads fd to its end: end of file on a pipe, EIO on a terminal whose other
+// side has closed.
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n > 0)
+      bytes.append(buf, size_t(n));
+    else if (errno != EINTR)
+      break;
+  }
+  return bytes;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env) {
+  SubprocessResult result;
+  int out[2];
+  if (argv.empty() || ::pipe(out) != 0) return result;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return result;
+  }
+  if (pid == 0) {
+    ::close(out[0]);
+    StartChild(argv, cwd, env, out[1]);
+  }
+  ::close(out[1]);
+  result.output = ReadAll(out[0]);
+  ::close(out[0]);
+  result.exit_code = WaitFor(pid);
+  return result;
+}
+
+SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env,
+                               int columns, int rows) {
+  SubprocessResult result;
+  if (argv.empty()) return result;
+  struct winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  int terminal = -1;
+  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return result;
+  if (pid == 0) StartChild(argv, cwd, env, -1);
+  result.output = ReadAll(terminal);
+  ::close(terminal);
+  result.exit_code = WaitFor(pid);
+  return result;
+}
+
+}  // namespace quorvel
