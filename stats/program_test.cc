@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <random>
 
@@ -39,6 +40,7 @@ enum class Fault {
   kDiskFull,  // it fails, and so does every later write or sync: a full
               // disk stays full
   kKill,      // the process is killed right before it
+  kNoMemory,  // memory runs out: std::bad_alloc is thrown in its place
 };
 
 // Counts every call of the file layer and spoils the chosen one.
@@ -123,6 +125,10 @@ class FaultyFs : public DosFs {
   bool Fail(const std::string& call, bool writes = false) {
     ++calls_;
     if (calls_ == fail_at_ && fault_ == Fault::kKill) std::raise(SIGKILL);
+    if (calls_ == fail_at_ && fault_ == Fault::kNoMemory) {
+      failed_call_ = call;
+      throw std::bad_alloc();
+    }
     bool fails = calls_ == fail_at_ ||
                  (fault_ == Fault::kDiskFull && writes && calls_ > fail_at_);
     if (fails && failed_call_.empty()) failed_call_ = call;
@@ -249,14 +255,34 @@ class RunUnderFaults : public testing::TempCwd,
   Outcome after_one_, after_two_;
 };
 
-// Whatever call fails, once or with the disk staying full, the run says so
-// in one line and exits 1, and nothing is lost or counted twice.
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::kOnce:
+      return "once";
+    case Fault::kDiskFull:
+      return "disk full";
+    case Fault::kKill:
+      return "killed";
+    case Fault::kNoMemory:
+      return "no memory";
+  }
+  return "?";
+}
+
+// Whatever call fails, once, with the disk staying full, or for want of
+// memory, the run says so in one line and exits 1, and nothing is lost or
+// counted twice.
 TEST_P(RunUnderFaults, NoFigureIsLostOrCountedTwice) {
   const int calls = CallsInOneRun();
-  for (Fault fault : {Fault::kOnce, Fault::kDiskFull}) {
+  for (Fault fault : {Fault::kOnce, Fault::kDiskFull, Fault::kNoMemory}) {
+    const std::string line =
+        fault == Fault::kNoMemory
+            ? "quorvel !(fatal-008) : out of memory\n"
+            : "quorvel !(fatal-008) : injected failure: No space left on "
+              "device\n";
     for (int fail_at = 1; fail_at <= calls; ++fail_at) {
-      SCOPED_TRACE(std::string(fault == Fault::kOnce ? "once" : "disk full") +
-                   " at call " + std::to_string(fail_at));
+      SCOPED_TRACE(std::string(FaultName(fault)) + " at call " +
+                   std::to_string(fail_at));
       Arrange();
       FaultyFs faulty(host_.get(), fail_at, fault);
       RecordingScreen screen;
@@ -265,8 +291,6 @@ TEST_P(RunUnderFaults, NoFigureIsLostOrCountedTwice) {
       SCOPED_TRACE(faulty.failed_call());
       EXPECT_EQ(code, 1);
       const std::string& out = screen.output();
-      const std::string line =
-          "quorvel !(fatal-008) : injected failure: No space left on device\n";
       ASSERT_GE(out.size(), line.size());
       EXPECT_EQ(out.substr(out.size() - line.size()), line) << out;
       EXPECT_EQ(out.find("quorvel !("), out.size() - line.size()) << out;
