@@ -196,7 +196,7 @@ int RunOnce(const SetupEnv& env) {
     ending = Failed(status);
   }
   env.screen->FinishRow();
-  env.screen->WriteLine(ending->line);
+  env.screen->WriteLine(OneLine(ending->line));
   return ending->exit_code;
 }
 

@@ -169,7 +169,7 @@ int RunStats(std::string_view command_tail, const StatsEnv& env) {
     ending = Ending{msg::kOutOfMemory, 1};
   }
   env.screen->FinishRow();
-  env.screen->WriteLine(ending->line);
+  env.screen->WriteLine(OneLine(ending->line));
   return ending->exit_code;
 }
 
