@@ -127,6 +127,19 @@ class ScopedCwd {
   std::filesystem::path old_;
 };
 
+// The words of QUORVEL_E2E_WRAPPER (say, "valgrind --error-exitcode=99"),
+// put before the programs' own binaries, so that every run of them can be
+// watched by a memory checker.
+std::vector<std::string> Wrapper(const std::string& binary) {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("QUORVEL_E2E_WRAPPER");
+  if (wrapper == nullptr || (binary != QUORVEL_BIN && binary != QVSET_BIN))
+    return words;
+  std::istringstream split(wrapper);
+  for (std::string word; split >> word;) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
 RunResult BbsDir::Run(const std::string& binary,
@@ -136,7 +149,8 @@ RunResult BbsDir::Run(const std::string& binary,
                       const std::string& cwd) const {
   std::filesystem::path where = cwd.empty() ? dir_ : dir_ / cwd;
   if (!when.empty()) return RunInProcess(binary, args, when, env, where);
-  std::vector<std::string> argv{binary};
+  std::vector<std::string> argv = Wrapper(binary);
+  argv.push_back(binary);
   argv.insert(argv.end(), args.begin(), args.end());
   std::map<std::string, std::string> vars{{"TZ", "UTC"}};
   for (const auto& [name, value] : env) vars[name] = value;
