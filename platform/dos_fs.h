@@ -36,6 +36,8 @@ enum class OpenMode {
   kRead,
   // Created, or emptied when it exists; read and write.
   kCreate,
+  // Created new; fails when the name exists, also as a symbolic link.
+  kCreateNew,
 };
 
 // Held while alive; released when destroyed.

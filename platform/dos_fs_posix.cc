@@ -109,6 +109,9 @@ int OpenFd(const std::string& path, OpenMode mode) {
       return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     case OpenMode::kCreate:
       return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    case OpenMode::kCreateNew:
+      return ::open(path.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   return -1;
 }

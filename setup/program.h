@@ -3,6 +3,8 @@
 #ifndef SETUP_PROGRAM_H_
 #define SETUP_PROGRAM_H_
 
+#include <string_view>
+
 #include "platform/dos_find.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
@@ -15,8 +17,9 @@ struct SetupEnv {
   Screen* screen;
 };
 
-// Runs the program; gives the exit code.
-int RunSetup(const SetupEnv& env);
+// Runs the program; gives the exit code. The command tail is only looked at
+// for the help and version words.
+int RunSetup(const SetupEnv& env, std::string_view command_tail = "");
 
 }  // namespace quorvel
 
