@@ -1,0 +1,151 @@
+// What a system operator meets on a first day: warnings on a door list that
+// will not count as meant, the help words and exit codes a script sees, and
+// the screen under the host's character set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace quorvel::testing {
+namespace {
+
+const char kToday[] = "2026-12-20 10:00:00";
+
+// A report row's figure cells: the day's uses and minutes, then the
+// cumulative ones, each padded as the report pads it.
+std::string Row(const std::string& name, int uses, int minutes) {
+  std::string row = "\xB3 " + name;
+  row.resize(37, ' ');
+  auto cell = [](int value, size_t width) {
+    std::string text = std::to_string(value);
+    text.resize(width, ' ');
+    return text;
+  };
+  return row + "\xB3 " + cell(uses, 6) + "\xB3 " + cell(minutes, 9) + "\xB3 " +
+         cell(uses, 10) + cell(minutes, 10) + "\xB3";
+}
+
+struct Door {
+  std::string name;
+  int uses;
+  int minutes;
+};
+
+struct ListCase {
+  const char* what;
+  std::string list;
+  std::vector<std::string> warnings;  // after "doors list", without "■ "
+  std::vector<Door> rows;             // report rows, in list order
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.what; }
+
+class DoorListWarning : public BbsDir,
+                        public ::testing::WithParamInterface<ListCase> {};
+
+// Each list warns where it will not count as its operator meant, and the
+// run still counts by the rules: the figures are worked out by hand from
+// the log below.
+TEST_P(DoorListWarning, NamesTheLinesAndCountsAsBefore) {
+  const ListCase& c = GetParam();
+  WriteConfig("", "");
+  Write("sysop.log",
+        "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n"
+        "21:05 ran GOLF\r\n(Spent 00:03:00)\r\n"
+        "21:10 ran CHESS\r\n(Spent 00:02:00)\r\n"
+        "21:20 logoff\r\n");
+  Write("quorvel.lst", c.list);
+  RunResult run = RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(run.exit_code, 0);
+  std::string warnings;
+  for (const std::string& w : c.warnings)
+    warnings += "\xFE warning: " + w + "\n";
+  EXPECT_NE(run.output.find("\xFE doors list\n" + warnings +
+                            "\xFE Initializing for first run\n"),
+            std::string::npos)
+      << run.output;
+  std::string report = Contents("OUT.TXT");
+  std::string rows;
+  for (const Door& door : c.rows)
+    rows += Row(door.name, door.uses, door.minutes) + "\r\n";
+  EXPECT_NE(report.find(rows), std::string::npos) << report;
+  EXPECT_NE(report.find("\xB3 \xFE " + std::to_string(c.rows.size()) + " "),
+            std::string::npos);
+}
+
+std::string Filler(int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i)
+    list += "F" + std::to_string(100 + i) + " * Filler\r\n";
+  return list;
+}
+
+std::vector<Door> FillerRows(int count) {
+  return std::vector<Door>(size_t(count), Door{"Filler", 0, 0});
+}
+
+std::vector<Door> Then(std::vector<Door> rows, const std::vector<Door>& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DoorListWarning,
+    ::testing::Values(
+        // 100 and 200 time units: 300 / 60 = 5 minutes; GOLF 300 / 60.
+        ListCase{"clean list",
+                 "CHESS * Chess\r\nGOLF * Golf\r\n",
+                 {},
+                 {{"Chess", 2, 5}, {"Golf", 1, 5}}},
+        // The empty key takes the line after each of its matches: GOLF's
+        // line goes to it, and so do the two lines after the time lines.
+        ListCase{"empty key",
+                 "CHESS * Chess\r\n * Anything\r\nGOLF * Golf\r\n",
+                 {"line 2 of quorvel.lst has an empty door key: it matches "
+                  "every log line and takes each next line as its time line"},
+                 {{"Chess", 1, 2}, {"Anything", 3, 0}, {"Golf", 0, 0}}},
+        // The second key takes the line after the first one's time line.
+        ListCase{"key repeated in another case",
+                 "CHESS * Chess\r\nchess * Chess again\r\nGOLF * Golf\r\n",
+                 {"lines 1 and 2 of quorvel.lst have keys that match the same "
+                  "log lines: each door counts them and takes one more line as "
+                  "its time line"},
+                 {{"Chess", 2, 5}, {"Chess again", 2, 0}, {"Golf", 0, 0}}},
+        ListCase{"key held in an earlier key",
+                 "CHESS * Chess\r\nGOLF * Golf\r\nESS * Chess too\r\n",
+                 {"lines 1 and 3 of quorvel.lst have keys that match the same "
+                  "log lines: each door counts them and takes one more line as "
+                  "its time line"},
+                 {{"Chess", 2, 5}, {"Golf", 0, 0}, {"Chess too", 2, 0}}},
+        // Keys that only overlap match no log line together here.
+        ListCase{"key held in two earlier keys",
+                 "CHESSMATE * A\r\nCHESSMATES * B\r\nCHESS * C\r\n",
+                 {"lines 1 and 2 of quorvel.lst have keys that match the same "
+                  "log lines: each door counts them and takes one more line as "
+                  "its time line",
+                  "lines 1, 2 and 3 of quorvel.lst have keys that match the "
+                  "same log lines: each door counts them and takes one more "
+                  "line as its time line"},
+                 {{"A", 0, 0}, {"B", 0, 0}, {"C", 2, 5}}},
+        ListCase{"more than fifty doors",
+                 Filler(49) + "CHESS * Chess\r\n\r\nGOLF * Golf\r\nX * x\r\n",
+                 {"2 doors from line 52 of quorvel.lst on are past the 50th "
+                  "and not counted"},
+                 Then(FillerRows(49), {{"Chess", 2, 5}})},
+        // Unix line ends: one door, whose name holds the rest of the list.
+        ListCase{"line feeds without carriage returns",
+                 "CHESS * Chess\nGOLF * Golf\n",
+                 {"line 1 of quorvel.lst holds a line feed without a carriage "
+                  "return: the list needs CR LF line ends"},
+                 {{"Chess\nGOLF * Golf\n", 2, 5}}}),
+    [](const ::testing::TestParamInfo<ListCase>& param_info) {
+      std::string name;
+      for (const char* p = param_info.param.what; *p; ++p)
+        name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace quorvel::testing
