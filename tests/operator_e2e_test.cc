@@ -147,5 +147,22 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// DOS drops the trailing spaces of a file name: the report goes to the file
+// without them, while the screen shows the name as the program holds it.
+TEST_F(BbsDir, TrailingSpacesOfTheOutputNameDoNotCount) {
+  WriteConfig("", "");
+  Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
+  Write("quorvel.lst", "CHESS * Chess\r\n");
+  Write("OUT.TXT", "the old report\r\n");
+  RunResult run = RunQuorvel({"out.txt  "}, kToday);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("\xFE copying to output file OUT.TXT  \n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(Contents("OUT.TXT").find(Row("Chess", 1, 2)), std::string::npos);
+  EXPECT_FALSE(Exists("OUT.TXT  "));
+  EXPECT_FALSE(Exists("out.txt"));
+}
+
 }  // namespace
 }  // namespace quorvel::testing
