@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/subprocess.h"
 #include "tests/e2e_support.h"
 
 namespace quorvel::testing {
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // DOS drops the trailing spaces of a file name: the report goes to the file
-// without them, while the screen shows the name as the program holds it.
+// without them (a plain screen row ends at its last visible character).
 TEST_F(BbsDir, TrailingSpacesOfTheOutputNameDoNotCount) {
   WriteConfig("", "");
   Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
@@ -156,13 +157,123 @@ TEST_F(BbsDir, TrailingSpacesOfTheOutputNameDoNotCount) {
   Write("OUT.TXT", "the old report\r\n");
   RunResult run = RunQuorvel({"out.txt  "}, kToday);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.output.find("\xFE copying to output file OUT.TXT  \n"),
+  EXPECT_NE(run.output.find("\xFE copying to output file OUT.TXT\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(Contents("OUT.TXT").find(Row("Chess", 1, 2)), std::string::npos);
   EXPECT_FALSE(Exists("OUT.TXT  "));
   EXPECT_FALSE(Exists("out.txt"));
 }
+
+enum class Output { kPipe, kFile, kTerminal };
+
+struct LocaleCase {
+  const char* what;
+  std::map<std::string, std::string> env;
+  Output output;
+  bool utf8;
+  bool live;  // drawn in place, with cursor moves
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.what; }
+
+class ScreenBytes : public BbsDir,
+                    public ::testing::WithParamInterface<LocaleCase> {
+ protected:
+  // The screen bytes of a real quorvel run; a terminal's line ends arrive as
+  // CR LF and are given back as LF.
+  std::string RunScreen(const LocaleCase& c) {
+    std::map<std::string, std::string> env = c.env;
+    env["TZ"] = "UTC";
+    if (c.output == Output::kTerminal) {
+      SubprocessResult run =
+          RunInTerminal({QUORVEL_BIN, "out.txt"}, dir_.string(), env, 100, 30);
+      if (run.exit_code == -1) return "";
+      EXPECT_EQ(run.exit_code, 0);
+      std::string out;
+      for (size_t i = 0; i < run.output.size(); ++i)
+        if (run.output.compare(i, 2, "\r\n") != 0) out += run.output[i];
+      return out;
+    }
+    if (c.output == Output::kFile) {
+      SubprocessResult run = RunSubprocess(
+          {"/bin/sh", "-c",
+           std::string("exec '") + QUORVEL_BIN + "' out.txt > screen.txt"},
+          dir_.string(), env);
+      EXPECT_EQ(run.exit_code, 0);
+      return Contents("screen.txt");
+    }
+    SubprocessResult run =
+        RunSubprocess({QUORVEL_BIN, "out.txt"}, dir_.string(), env);
+    EXPECT_EQ(run.exit_code, 0);
+    return run.output;
+  }
+};
+
+// The screen follows the host's character set on every kind of output; the
+// report is for the BBS and stays code page 437 with CR LF.
+TEST_P(ScreenBytes, FollowTheLocaleAndTheReportStaysCodePage437) {
+  const LocaleCase& c = GetParam();
+  WriteConfig("", "");
+  Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
+  Write("quorvel.lst", "CHESS * Chess\r\n");
+  std::string screen = RunScreen(c);
+  if (screen.empty() && c.output == Output::kTerminal)
+    GTEST_SKIP() << "no pseudo-terminal on this host";
+  std::string bullet = c.utf8 ? "\u25A0" : "\xFE";
+  EXPECT_NE(screen.find("\n" + bullet + " doors list\n"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\n" + bullet + " complete\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(c.utf8 ? "\xFE" : "\xE2"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\x1B[") != std::string::npos, c.live) << screen;
+  if (!c.live) {
+    EXPECT_NE(screen.find(bullet + " analyzing sysop log file done\n"),
+              std::string::npos)
+        << screen;
+  }
+  std::string report = Contents("OUT.TXT");
+  EXPECT_TRUE(report.starts_with("\xDA\xC4\xC4")) << report;
+  EXPECT_TRUE(report.ends_with("\xC4\xD9\r\n")) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ScreenBytes,
+    ::testing::Values(
+        LocaleCase{"C pipe", {{"LC_ALL", "C"}}, Output::kPipe, false, false},
+        LocaleCase{
+            "POSIX pipe", {{"LC_ALL", "POSIX"}}, Output::kPipe, false, false},
+        LocaleCase{
+            "UTF8 pipe", {{"LC_ALL", "C.UTF-8"}}, Output::kPipe, true, false},
+        LocaleCase{"UTF8 from LANG alone",
+                   {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "C.UTF-8"}},
+                   Output::kPipe,
+                   true,
+                   false},
+        LocaleCase{"C file", {{"LC_ALL", "C"}}, Output::kFile, false, false},
+        LocaleCase{
+            "UTF8 file", {{"LC_ALL", "C.UTF-8"}}, Output::kFile, true, false},
+        LocaleCase{"C terminal",
+                   {{"LC_ALL", "C"}, {"TERM", "xterm"}},
+                   Output::kTerminal,
+                   false,
+                   true},
+        LocaleCase{"UTF8 terminal",
+                   {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}},
+                   Output::kTerminal,
+                   true,
+                   true},
+        LocaleCase{"UTF8 dumb terminal",
+                   {{"LC_ALL", "C.UTF-8"}, {"TERM", "dumb"}},
+                   Output::kTerminal,
+                   true,
+                   false}),
+    [](const ::testing::TestParamInfo<LocaleCase>& param_info) {
+      std::string name;
+      for (const char* p = param_info.param.what; *p; ++p)
+        name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -42,9 +42,11 @@ std::string CountLine(int count) {
                  " menu files to be scanned\n");
 }
 
-// The progress row as it finally stands.
+// The progress row as it finally stands, without trailing spaces.
 std::string ProgressRow(const std::string& shown) {
-  return ToCp437("■ scanning for door commands in menu " + shown + "\n");
+  std::string row = "■ scanning for door commands in menu " + shown;
+  row.erase(row.find_last_not_of(' ') + 1);
+  return ToCp437(row + "\n");
 }
 
 class SetupTest : public BbsDir {
