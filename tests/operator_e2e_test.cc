@@ -8,15 +8,18 @@
 
 #include "platform/subprocess.h"
 #include "tests/e2e_support.h"
+#include "tests/menu_bytes.h"
 
 namespace quorvel::testing {
 namespace {
 
 const char kToday[] = "2026-12-20 10:00:00";
 
-// A report row's figure cells: the day's uses and minutes, then the
-// cumulative ones, each padded as the report pads it.
-std::string Row(const std::string& name, int uses, int minutes) {
+// A report row: the display name, the day's uses and minutes, then the
+// cumulative ones (the day's when not given), each padded as the report
+// pads it.
+std::string Row(const std::string& name, int uses, int minutes,
+                int total_uses = -1, int total_minutes = -1) {
   std::string row = "\xB3 " + name;
   row.resize(37, ' ');
   auto cell = [](int value, size_t width) {
@@ -24,8 +27,10 @@ std::string Row(const std::string& name, int uses, int minutes) {
     text.resize(width, ' ');
     return text;
   };
+  if (total_uses < 0) total_uses = uses;
+  if (total_minutes < 0) total_minutes = minutes;
   return row + "\xB3 " + cell(uses, 6) + "\xB3 " + cell(minutes, 9) + "\xB3 " +
-         cell(uses, 10) + cell(minutes, 10) + "\xB3";
+         cell(total_uses, 10) + cell(total_minutes, 10) + "\xB3";
 }
 
 struct Door {
@@ -163,6 +168,142 @@ TEST_F(BbsDir, TrailingSpacesOfTheOutputNameDoNotCount) {
   EXPECT_NE(Contents("OUT.TXT").find(Row("Chess", 1, 2)), std::string::npos);
   EXPECT_FALSE(Exists("OUT.TXT  "));
   EXPECT_FALSE(Exists("out.txt"));
+}
+
+// The schedule the README gives: one run after midnight, before the log is
+// rotated, rolls the whole previous day into the totals; the runs after each
+// caller only refresh the report. Three days of callers, figures worked out
+// by hand (minutes: time units hhmmss / 60, rounded half to even, per day).
+class Schedule : public BbsDir {
+ protected:
+  void SetUp() override {
+    BbsDir::SetUp();
+    WriteConfig("", "LOGS\\");
+    Write("quorvel.lst", "CHESS * Chess\r\nGOLF * Golf\r\n");
+    Write("LOGS/sysop.log", "08:00 system up\r\n");
+  }
+  void Caller(const std::string& lines) {
+    Write("LOGS/sysop.log", Contents("LOGS/sysop.log") + lines);
+  }
+  void Rotate() { Write("LOGS/sysop.log", "00:06 new log\r\n"); }
+  // A run at `when`; gives the report.
+  std::string RunAt(const std::string& when) {
+    RunResult run = RunQuorvel({"c:\\logon.msg"}, when);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    return Contents("LOGON.MSG");
+  }
+};
+
+TEST_F(Schedule, NightlyRunBeforeTheRotationKeepsTheTotalsRight) {
+  RunAt("2026-12-20 08:01:00");  // the first run: zero totals, no roll-up
+  Caller("10:00 Ann ran CHESS\r\n(Spent 00:10:00)\r\n");
+  std::string report = RunAt("2026-12-20 10:05:00");
+  EXPECT_NE(report.find(Row("Chess", 1, 17)), std::string::npos) << report;
+  Caller(
+      "14:00 Bob ran GOLF\r\n(Spent 00:20:00)\r\n"
+      "14:25 Bob ran CHESS\r\n(Spent 00:05:00)\r\n");
+  report = RunAt("2026-12-20 14:30:00");
+  // Chess 1000 + 500 units: 25 minutes; Golf 2000 units: 33.3, so 33.
+  EXPECT_NE(report.find(Row("Chess", 2, 25) + "\r\n" + Row("Golf", 1, 33)),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(Read("quorvel.dax"), Slot("CHESS", 0, 0) + Slot("GOLF", 0, 0));
+
+  // Night one: the whole of 12-20 goes into the totals, then the rotation.
+  RunAt("2026-12-21 00:05:00");
+  EXPECT_EQ(Read("quorvel.dax"), Slot("CHESS", 2, 25) + Slot("GOLF", 1, 33));
+  Rotate();
+  // 01:00:00 is 10000 units: 166.7, so 167; 00:00:30 is 30: 0.5, so 0.
+  Caller("09:00 Cy ran chess\r\n(Spent 01:00:00)\r\n");
+  report = RunAt("2026-12-21 09:05:00");
+  EXPECT_NE(report.find(Row("Chess", 1, 167, 3, 192) + "\r\n" +
+                        Row("Golf", 0, 0, 1, 33)),
+            std::string::npos)
+      << report;
+  Caller("20:00 Di ran Golf\r\n(Spent 00:00:30)\r\n");
+  report = RunAt("2026-12-21 20:05:00");
+  EXPECT_NE(report.find(Row("Golf", 1, 0, 2, 33)), std::string::npos) << report;
+  EXPECT_EQ(Read("quorvel.dax"), Slot("CHESS", 2, 25) + Slot("GOLF", 1, 33));
+
+  // Night two, and a day whose only caller comes late.
+  RunAt("2026-12-22 00:05:00");
+  EXPECT_EQ(Read("quorvel.dax"), Slot("CHESS", 3, 192) + Slot("GOLF", 2, 33));
+  Rotate();
+  Caller("11:00 Ed ran CHESS\r\n(Spent 00:01:30)\r\n");
+  report = RunAt("2026-12-22 11:05:00");
+  // 130 units: 2.2, so 2.
+  EXPECT_NE(report.find(Row("Chess", 1, 2, 4, 194) + "\r\n" +
+                        Row("Golf", 0, 0, 2, 33)),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\xB3 \xFE 2                                  1     "
+                        "  2          6         227       \xB3"),
+            std::string::npos)
+      << report;
+
+  // Night three.
+  RunAt("2026-12-23 00:05:00");
+  EXPECT_EQ(Read("quorvel.dax"), Slot("CHESS", 4, 194) + Slot("GOLF", 2, 33));
+  EXPECT_EQ(Read("quorvel.dmf"), "12-23-2026\r\n");
+}
+
+struct WordCase {
+  const char* binary;
+  std::vector<std::string> args;
+  std::string output;  // after the banner, where the word shows it
+};
+
+const char kQuorvelBanner[] =
+    "\nQuorvel 1.01 Telegard 3.00+ Door Statistics\nby the Quorvel team\n\n";
+const char kQuorvelSyntax[] =
+    "syntax: QUORVEL <outputfilename>\n"
+    "    ie. QUORVEL c:\\telegard\\text\\logon.msg\n";
+const char kQvsetBanner[] =
+    "\nQvset .098.\xE1"
+    "eta   Fast-Setup for Quorvel Statistics\nby the Quorvel team\n\n";
+const char kQvsetSyntax[] =
+    "syntax: QVSET\n"
+    "    run it in the BBS's main directory, where config.tg lies\n";
+
+// The help and version words, as the whole command tail of either program,
+// show the syntax or the version and end with code 0 without touching a
+// file, in a BBS directory where any other run would write one.
+TEST_F(BbsDir, HelpAndVersionWordsTouchNoFile) {
+  WriteConfig("", "");
+  Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
+  Write("quorvel.lst", "CHESS * Chess\r\n");
+  Write("MAIN.MNU", MenuFileBytes(MenuRecord("Go", "DX", "GO")));
+  const std::string quorvel_help = std::string(kQuorvelBanner) + kQuorvelSyntax;
+  const std::string qvset_help = std::string(kQvsetBanner) + kQvsetSyntax;
+  const WordCase cases[] = {
+      {QUORVEL_BIN, {"--help"}, quorvel_help},
+      {QUORVEL_BIN, {"-h"}, quorvel_help},
+      {QUORVEL_BIN, {"-H"}, quorvel_help},
+      {QUORVEL_BIN, {"/?"}, quorvel_help},
+      {QUORVEL_BIN, {" --HELP "}, quorvel_help},
+      {QUORVEL_BIN,
+       {"--version"},
+       "Quorvel 1.01 Telegard 3.00+ Door Statistics\n"},
+      {QVSET_BIN, {"--help"}, qvset_help},
+      {QVSET_BIN, {"-h"}, qvset_help},
+      {QVSET_BIN, {"/?"}, qvset_help},
+      {QVSET_BIN,
+       {"--version"},
+       "Qvset .098.\xE1"
+       "eta   Fast-Setup for Quorvel Statistics\n"},
+  };
+  auto before = Snapshot();
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(std::string(c.binary) + " " + c.args[0]);
+    RunResult run = Run(c.binary, c.args);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Any other tail is a name: "--helpme" writes a report of that name.
+  RunResult named = Run(QUORVEL_BIN, {"--helpme"});
+  EXPECT_EQ(named.exit_code, 0);
+  EXPECT_TRUE(Exists("--HELPME"));
 }
 
 enum class Output { kPipe, kFile, kTerminal };
