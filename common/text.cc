@@ -121,4 +121,13 @@ std::string PadRight(std::string_view text, size_t width) {
   return out;
 }
 
+std::string OneLine(std::string_view message) {
+  std::string line(message);
+  for (char& c : line) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return line;
+}
+
 }  // namespace quorvel

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
+#include "platform/status.h"
 
 namespace quorvel {
 
@@ -81,6 +81,11 @@ std::string ReadLengthPrefixed(std::string_view bytes, size_t offset);
 
 // Pads text on the right with spaces to width; a longer text stays whole.
 std::string PadRight(std::string_view text, size_t width);
+
+// A message as one screen line: control bytes (below 20h, and 7Fh), which
+// names read from a damaged config.tg can hold, are shown as "?", so that
+// no message spans rows or sends the terminal a control sequence.
+std::string OneLine(std::string_view message);
 
 }  // namespace quorvel
 

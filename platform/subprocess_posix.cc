@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/subprocess.h"
@@ -74,6 +75,14 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
   ::close(out[0]);
   result.exit_code = WaitFor(pid);
   return result;
+}
+
+int RunInChildProcess(const std::function<int()>& body) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  return WaitFor(pid);
 }
 
 SubprocessResult RunInTerminal(const std::vector<std::string>& argv,

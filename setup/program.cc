@@ -2,13 +2,16 @@
 // the last line of a failed run and picks the exit code.
 #include "setup/program.h"
 
+#include <chrono>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/byte_access.h"
 #include "common/command_words.h"
+#include "common/directory_lock.h"
 #include "common/durable_file.h"
 #include "common/numbers.h"
 #include "common/text.h"
@@ -154,7 +157,14 @@ std::optional<Ending> SetupRun::Start() {
   WriteBanner(*env_.screen);
   env_.screen->WriteLine(setup_msg::kFiringUp);
   // A statistics run in the same directory must not read a half-written list.
-  Status locked = env_.fs->LockCurrentDirectory(&lock_);
+  Status locked = LockBbsDirectory(
+      *env_.fs, env_.lock_wait,
+      [this] { env_.screen->WriteLine(setup_msg::kWaitingForLock); }, &lock_);
+  if (locked.code() == Status::Code::kBusy) {
+    return Ending{setup_msg::kLockTimeoutPrefix +
+                      WaitLimitText(env_.lock_wait) + ", abort",
+                  1};
+  }
   if (!locked.ok()) return Failed(locked);
   if (auto ending = ReadMenuDirectory(*env_.fs, &menu_dir_)) return ending;
   List();
@@ -247,9 +257,7 @@ void WriteClosing(Screen& screen) {
   screen.WriteLine(setup_msg::kRemember2);
 }
 
-}  // namespace
-
-int RunSetup(const SetupEnv& env, std::string_view command_tail) {
+int RunOnce(const SetupEnv& env, std::string_view command_tail) {
   // The help and version words touch no file.
   CommandWord word = FindCommandWord(command_tail);
   if (word == CommandWord::kVersion) {
@@ -275,8 +283,20 @@ int RunSetup(const SetupEnv& env, std::string_view command_tail) {
     ending = Failed(status);
   }
   env.screen->FinishRow();
-  env.screen->WriteLine(ending->line);
+  env.screen->WriteLine(OneLine(ending->line));
   return ending->exit_code;
+}
+
+}  // namespace
+
+int RunSetup(const SetupEnv& env, std::string_view command_tail) {
+  try {
+    return RunOnce(env, command_tail);
+  } catch (const std::bad_alloc&) {
+    env.screen->FinishRow();
+    env.screen->WriteLine(setup_msg::kOutOfMemory);
+    return 1;
+  }
 }
 
 }  // namespace quorvel

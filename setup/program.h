@@ -3,8 +3,10 @@
 #ifndef SETUP_PROGRAM_H_
 #define SETUP_PROGRAM_H_
 
+#include <chrono>
 #include <string_view>
 
+#include "common/directory_lock.h"
 #include "platform/dos_find.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
@@ -15,6 +17,8 @@ struct SetupEnv {
   DosFs* fs;
   DosFind* find;
   Screen* screen;
+  // How long to wait for another run that holds the BBS directory.
+  std::chrono::milliseconds lock_wait = kLockWaitLimit;
 };
 
 // Runs the program; gives the exit code. The command tail is only looked at
