@@ -4,7 +4,9 @@
 // A BBS kept by a DOS emulator lies in a host directory with upper-case file
 // names, while the programs ask for "sysop.log" and config.tg holds paths such
 // as C:\TG\LOGS\. So:
-//  - "\" separates like "/"; empty components ("\\") are skipped.
+//  - "\" separates like "/"; empty components ("\\") are skipped. Trailing
+//    spaces of a component's name and of its extension do not count, as in
+//    DOS (dos_name.h): "LOGON.MSG " is LOGON.MSG.
 //  - "X:" names a drive. Its root is the directory in QUORVEL_DRIVE_X (X upper
 //    case; an empty value counts as unset). Without it, the root is the
 //    deepest ancestor of the current directory (itself included) under which

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_name.h"
 #include "platform/dos_path.h"
 
 namespace quorvel {
@@ -53,15 +54,18 @@ DosName Parse(std::string_view rest) {
   }
   name.rooted = !rest.empty() && IsSeparator(rest[0]);
   std::string part;
+  auto take = [&name, &part] {
+    std::string component = DosComponent(part);
+    if (!component.empty()) name.parts.push_back(std::move(component));
+    part.clear();
+  };
   for (char c : rest) {
-    if (!IsSeparator(c)) {
+    if (IsSeparator(c))
+      take();
+    else
       part += c;
-    } else if (!part.empty()) {
-      name.parts.push_back(std::move(part));
-      part.clear();
-    }
   }
-  if (!part.empty()) name.parts.push_back(std::move(part));
+  take();
   return name;
 }
 

@@ -17,7 +17,9 @@ RenderedScreen::~RenderedScreen() {
 
 void RenderedScreen::WriteLine(std::string_view text) {
   row_.Put(text);
+  // Spaces that wiped out an earlier text on the row are no text of its own.
   std::string line = row_.text();
+  line.erase(line.find_last_not_of(' ') + 1);
   line += '\n';
   sink_(line);
   row_.Clear();

@@ -45,7 +45,7 @@ class ScreenRow {
 
 // Renders each row in memory and hands it over once, at its line end, as it
 // finally stands (a pipe or a log then reads plain lines). The sink gets the
-// row's bytes followed by "\n".
+// row's bytes without trailing spaces, followed by "\n".
 class RenderedScreen : public Screen {
  public:
   explicit RenderedScreen(std::function<void(std::string_view)> sink)

@@ -77,7 +77,7 @@ TEST(RecordingScreen, FinishRowEndsOnlyARowWithSomethingOnIt) {
       {"nothing shown", [](Screen&) {}, ""},
       {"an open row",
        [](Screen& s) { s.Write("\xfe analyzing sysop log file "); },
-       "\xfe analyzing sysop log file \n"},
+       "\xfe analyzing sysop log file\n"},
       {"a row already ended", [](Screen& s) { s.WriteLine("line"); }, "line\n"},
       {"an empty line already ended", [](Screen& s) { s.WriteLine(""); }, "\n"},
   };

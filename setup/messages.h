@@ -9,6 +9,9 @@ inline constexpr char kBanner[] =
     "Qvset .098.\xE1"
     "eta   Fast-Setup for Quorvel Statistics";
 inline constexpr char kCredit[] = "by the Quorvel team";
+inline constexpr char kSyntax1[] = "syntax: QVSET";
+inline constexpr char kSyntax2[] =
+    "    run it in the BBS's main directory, where config.tg lies";
 inline constexpr char kFiringUp[] = "\xFE firing up";
 inline constexpr char kConfigEmpty[] = "qvset! : config.tg 0 length, abort";
 inline constexpr char kConfigShort[] = "qvset! : config.tg is too short, abort";
@@ -25,6 +28,8 @@ inline constexpr char kWarningPrefix[] = "\xFE warning: ";
 inline constexpr char kSkipped[] = ", skipped";
 inline constexpr char kLeftOutSuffix[] =
     " more menu files left out, only the first 100 are scanned";
+inline constexpr char kKeptBackup[] =
+    "\xFE the replaced quorvel.lst is kept as quorvel.bak";
 inline constexpr char kDone[] = "\xFE done";
 inline constexpr char kRule[] = " ---";
 inline constexpr char kRemember1[] =

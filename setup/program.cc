@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/byte_access.h"
+#include "common/command_words.h"
 #include "common/directory_lock.h"
+#include "common/durable_file.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "setup/dir_listing.h"
@@ -22,13 +24,19 @@ namespace {
 
 constexpr char kConfig[] = "config.tg";
 constexpr char kDoorList[] = "quorvel.lst";
+constexpr char kDoorListWork[] = "quorvel.lsw";    // the new list, until whole
+constexpr char kDoorListBackup[] = "quorvel.bak";  // the list it replaced
+constexpr char kBackupWork[] = "quorvel.bkw";      // the backup, until whole
 constexpr char kMenuPattern[] = "*.MNU";
 constexpr int64_t kMenuDirectoryOffset = 242;  // its length byte
 constexpr size_t kNameFieldWidth = 12;
 constexpr int kProgressColumn = 38;
 
 // How a run that stops early ends: the abort line on a missing or empty
-// config.tg keeps code 0, the failures it cannot get past give code 1.
+// config.tg gives code 2 (nothing was done), the failures it cannot get past
+// give code 1.
+constexpr int kNothingDone = 2;
+
 struct Ending {
   std::string line;
   int exit_code;
@@ -43,7 +51,32 @@ void WriteBanner(Screen& screen) {
   screen.WriteLine(setup_msg::kBanner);
   screen.WriteLine(setup_msg::kCredit);
   screen.WriteLine("");
-  screen.WriteLine(setup_msg::kFiringUp);
+}
+
+// The whole of a file; unset when there is no such file.
+Status ReadWholeFile(DosFs& fs, const std::string& name,
+                     std::optional<std::string>* bytes) {
+  std::unique_ptr<File> file;
+  Status status = fs.Open(name, OpenMode::kRead, &file);
+  if (status.IsNotFound()) {
+    bytes->reset();
+    return Status::Ok();
+  }
+  QV_RETURN_IF_ERROR(status);
+  int64_t length = 0;
+  std::string read;
+  size_t got = 0;
+  status = file->Length(&length);
+  if (status.ok()) {
+    read.resize(size_t(length));
+    status = file->ReadAt(0, read.data(), read.size(), &got);
+  }
+  Status closed = file->Close();
+  QV_RETURN_IF_ERROR(status);
+  QV_RETURN_IF_ERROR(closed);
+  read.resize(got);
+  *bytes = std::move(read);
+  return Status::Ok();
 }
 
 // Reads the menu directory; ends the run on a missing, empty or short file.
@@ -52,7 +85,7 @@ std::optional<Ending> ReadMenuDirectory(DosFs& fs, std::string* menu_dir) {
   int64_t length = 0;
   Status status = OpenNonEmpty(fs, kConfig, &length, &file);
   if (!status.ok()) return Failed(status);
-  if (length == 0) return Ending{setup_msg::kConfigEmpty, 0};
+  if (length == 0) return Ending{setup_msg::kConfigEmpty, kNothingDone};
   if (length <= kMenuDirectoryOffset) {
     status = file->Close();
     if (!status.ok()) return Failed(status);
@@ -92,15 +125,20 @@ class SetupRun {
   std::optional<Ending> Start();
   // Writes the door list from the listed menu files.
   Status Scan();
-  // The menu files passed over, once the progress row is closed.
-  void ShowSkipped();
+  // The menu files passed over and the backup taken, once the progress row
+  // is closed.
+  void ShowNotes();
 
  private:
   void Warn(const std::string& text);
   void List();
+  // Writes the new list into the work file.
+  Status WriteWorkList();
   // Adds the door lines of one menu file; a file that cannot be opened is
   // passed over with a warning.
   Status ScanMenu(const std::string& name, TextWriter& door_list);
+  // Puts the work file in place of the list, keeping the old list.
+  Status PutListInPlace();
 
   const SetupEnv& env_;
   std::unique_ptr<DirectoryLock> lock_;
@@ -108,6 +146,7 @@ class SetupRun {
   int16_t entry_count_ = 0;
   std::string menu_dir_;
   std::vector<std::string> skipped_;  // shown once the progress row is done
+  bool kept_backup_ = false;
 };
 
 void SetupRun::Warn(const std::string& text) {
@@ -116,6 +155,7 @@ void SetupRun::Warn(const std::string& text) {
 
 std::optional<Ending> SetupRun::Start() {
   WriteBanner(*env_.screen);
+  env_.screen->WriteLine(setup_msg::kFiringUp);
   // A statistics run in the same directory must not read a half-written list.
   Status locked = LockBbsDirectory(
       *env_.fs, env_.lock_wait,
@@ -143,8 +183,20 @@ void SetupRun::List() {
 }
 
 Status SetupRun::Scan() {
+  Status status = WriteWorkList();
+  if (status.ok()) status = PutListInPlace();
+  if (!status.ok()) {
+    DeleteIfPresent(*env_.fs, kDoorListWork);
+    DeleteIfPresent(*env_.fs, kBackupWork);
+  }
+  return status;
+}
+
+Status SetupRun::WriteWorkList() {
+  // A work file left by a stopped run is the only one that can be there.
+  QV_RETURN_IF_ERROR(DeleteIfPresent(*env_.fs, kDoorListWork));
   std::unique_ptr<File> file;
-  QV_RETURN_IF_ERROR(env_.fs->Open(kDoorList, OpenMode::kCreate, &file));
+  QV_RETURN_IF_ERROR(env_.fs->Open(kDoorListWork, OpenMode::kCreateNew, &file));
   TextWriter door_list(file.get());
   for (int i = 1; i <= entry_count_; ++i) {
     std::string name = MenuFileName(table_[size_t(i)]);
@@ -159,6 +211,28 @@ Status SetupRun::Scan() {
   return door_list.Close(/*sync=*/true);
 }
 
+// The order keeps the old list under quorvel.lst until the new one takes its
+// place in one rename, so a stop at any point leaves quorvel.lst whole, old
+// or new: the new list is whole on the disk first; then the old list is
+// copied to quorvel.bak through a work file of its own (an older backup goes
+// in that rename); then the new list is renamed over quorvel.lst, which an
+// existing list of any case keeps its name. A missing or empty old list, or
+// one the new list repeats byte for byte, keeps no backup, so an older
+// backup stays.
+Status SetupRun::PutListInPlace() {
+  DosFs& fs = *env_.fs;
+  std::optional<std::string> old_list, new_list;
+  QV_RETURN_IF_ERROR(ReadWholeFile(fs, kDoorList, &old_list));
+  QV_RETURN_IF_ERROR(ReadWholeFile(fs, kDoorListWork, &new_list));
+  if (old_list && !old_list->empty() && old_list != new_list) {
+    QV_RETURN_IF_ERROR(
+        ReplaceFile(fs, kBackupWork, kDoorListBackup, *old_list));
+    kept_backup_ = true;
+  }
+  QV_RETURN_IF_ERROR(fs.Rename(kDoorListWork, kDoorList));
+  return fs.SyncDirectoryOf(kDoorList);
+}
+
 Status SetupRun::ScanMenu(const std::string& name, TextWriter& door_list) {
   std::unique_ptr<File> menu;
   Status opened = env_.fs->Open(name, OpenMode::kRead, &menu);
@@ -171,8 +245,9 @@ Status SetupRun::ScanMenu(const std::string& name, TextWriter& door_list) {
   return status.ok() ? closed : status;
 }
 
-void SetupRun::ShowSkipped() {
+void SetupRun::ShowNotes() {
   for (const std::string& warning : skipped_) Warn(warning);
+  if (kept_backup_) env_.screen->WriteLine(setup_msg::kKeptBackup);
 }
 
 void WriteClosing(Screen& screen) {
@@ -182,13 +257,25 @@ void WriteClosing(Screen& screen) {
   screen.WriteLine(setup_msg::kRemember2);
 }
 
-int RunOnce(const SetupEnv& env) {
+int RunOnce(const SetupEnv& env, std::string_view command_tail) {
+  // The help and version words touch no file.
+  CommandWord word = FindCommandWord(command_tail);
+  if (word == CommandWord::kVersion) {
+    env.screen->WriteLine(setup_msg::kBanner);
+    return 0;
+  }
+  if (word == CommandWord::kHelp) {
+    WriteBanner(*env.screen);
+    env.screen->WriteLine(setup_msg::kSyntax1);
+    env.screen->WriteLine(setup_msg::kSyntax2);
+    return 0;
+  }
   SetupRun run(env);
   std::optional<Ending> ending = run.Start();
   if (!ending) {
     Status status = run.Scan();
     env.screen->WriteLine("");  // closes the progress row
-    run.ShowSkipped();
+    run.ShowNotes();
     if (status.ok()) {
       WriteClosing(*env.screen);
       return 0;
@@ -202,9 +289,9 @@ int RunOnce(const SetupEnv& env) {
 
 }  // namespace
 
-int RunSetup(const SetupEnv& env) {
+int RunSetup(const SetupEnv& env, std::string_view command_tail) {
   try {
-    return RunOnce(env);
+    return RunOnce(env, command_tail);
   } catch (const std::bad_alloc&) {
     env.screen->FinishRow();
     env.screen->WriteLine(setup_msg::kOutOfMemory);

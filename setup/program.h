@@ -4,6 +4,7 @@
 #define SETUP_PROGRAM_H_
 
 #include <chrono>
+#include <string_view>
 
 #include "common/directory_lock.h"
 #include "platform/dos_find.h"
@@ -20,8 +21,9 @@ struct SetupEnv {
   std::chrono::milliseconds lock_wait = kLockWaitLimit;
 };
 
-// Runs the program; gives the exit code.
-int RunSetup(const SetupEnv& env);
+// Runs the program; gives the exit code. The command tail is only looked at
+// for the help and version words.
+int RunSetup(const SetupEnv& env, std::string_view command_tail = "");
 
 }  // namespace quorvel
 

@@ -1,6 +1,7 @@
 // Tests for the set-up run over an in-memory file system that can fail its
 // Nth call: every failure must end the run with one line and code 1, apart
-// from a menu file that cannot be opened, which is passed over.
+// from a menu file that cannot be opened, which is passed over; and the
+// list it replaces is never lost.
 #include "setup/program.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ class FailingFs : public DosFs {
     QV_RETURN_IF_ERROR(Call("open", name));
     if (mode == OpenMode::kRead && !files_.count(name))
       return Status::NotFound("open " + name + ": no such file");
+    if (mode == OpenMode::kCreateNew && files_.count(name))
+      return Status::IoError("open " + name + ": exists");
     if (mode == OpenMode::kCreate) files_[name].clear();
     files_[name];
     *file = std::make_unique<MemoryFile>(this, name);
@@ -56,8 +59,12 @@ class FailingFs : public DosFs {
     files_.erase(name);
     return Status::Ok();
   }
-  Status Rename(const std::string&, const std::string&) override {
-    return Status::IoError("rename: not expected");
+  Status Rename(const std::string& from, const std::string& to) override {
+    QV_RETURN_IF_ERROR(Call("rename", from));
+    if (!files_.count(from)) return Status::NotFound("rename " + from);
+    files_[to] = files_[from];
+    files_.erase(from);
+    return Status::Ok();
   }
   Status SyncDirectoryOf(const std::string& name) override {
     return Call("fsync directory of", name);
@@ -134,9 +141,15 @@ std::string Menu(const std::string& key) {
 struct Outcome {
   int exit_code;
   std::string screen;
-  std::string door_list;
+  std::map<std::string, std::string> files;
   int calls;
+  std::string door_list() const {
+    auto it = files.find("quorvel.lst");
+    return it == files.end() ? "<none>" : it->second;
+  }
 };
+
+const char kOldList[] = "AAA * edited by hand\r\n";
 
 Outcome RunFailingAt(int fail_at) {
   FailingFs fs(fail_at);
@@ -146,10 +159,12 @@ Outcome RunFailingAt(int fail_at) {
   fs.files_["config.tg"] = config;
   fs.files_["M\\A.MNU"] = Menu("AAA");
   fs.files_["M\\B.MNU"] = Menu("BBB");
+  fs.files_["quorvel.lst"] = kOldList;
+  fs.files_["quorvel.bak"] = "an older backup\r\n";
   TwoMenus find;
   RecordingScreen screen;
   int code = RunSetup({&fs, &find, &screen});
-  return {code, screen.output(), fs.files_["quorvel.lst"], fs.calls_};
+  return {code, screen.output(), fs.files_, fs.calls_};
 }
 
 // The screen's last row, without its line end.
@@ -159,16 +174,36 @@ std::string LastLine(const std::string& screen) {
 }
 
 TEST(RunSetupTest, EveryFailureEndsTheRunWithOneLine) {
+  const std::string new_list = "AAA * \r\nBBB * \r\n";
   Outcome clean = RunFailingAt(0);
   ASSERT_EQ(clean.exit_code, 0);
-  ASSERT_EQ(clean.door_list, "AAA * \r\nBBB * \r\n");
+  ASSERT_EQ(clean.door_list(), new_list);
+  EXPECT_EQ(clean.files.at("quorvel.bak"), kOldList);
+  EXPECT_EQ(clean.files.count("quorvel.lsw"), 0u);
+  EXPECT_NE(
+      clean.screen.find("\xFE the replaced quorvel.lst is kept as quorvel.bak\n"
+                        "\xFE done\n"),
+      std::string::npos)
+      << clean.screen;
   for (int n = 1; n <= clean.calls; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n));
     Outcome run = RunFailingAt(n);
-    if (run.screen.find("\xFE warning: open M\\") != std::string::npos) {
+    // The list is the old one or a whole new one, never half-written, and
+    // the hand-edited list is never lost; nor is the older backup, until
+    // the hand-edited one replaces it whole.
+    std::string list = run.door_list();
+    bool skipped =
+        run.screen.find("\xFE warning: open M\\") != std::string::npos;
+    EXPECT_TRUE(list == kOldList || list == new_list ||
+                (skipped && (list == "AAA * \r\n" || list == "BBB * \r\n")))
+        << list;
+    std::string backup = run.files["quorvel.bak"];
+    EXPECT_TRUE(backup == "an older backup\r\n" || backup == kOldList);
+    EXPECT_TRUE(list == kOldList || backup == kOldList);
+    if (skipped) {
       // A menu that cannot be opened is passed over; the other still counts.
       EXPECT_EQ(run.exit_code, 0);
-      EXPECT_EQ(run.door_list.size(), std::string("AAA * \r\n").size());
+      EXPECT_EQ(list.size(), std::string("AAA * \r\n").size());
       continue;
     }
     EXPECT_EQ(run.exit_code, 1);

@@ -29,9 +29,12 @@ struct DoorList {
 };
 
 // Loads quorvel.lst from the current directory: writes "■ doors list",
-// reads lines until 50 doors are loaded or the file ends. Blank lines are
-// passed over silently, other lines without "*" with a warning on the screen.
-// A door key over 19 bytes is refused with the run's fatal line.
+// then loads the first 50 doors. Blank lines are passed over silently, other
+// lines without "*" with a warning on the screen. A warning line also names
+// each door whose key is empty, the doors whose keys match the same log
+// lines, a line holding a lone line feed, and the doors past the 50th; they
+// are loaded (or left out) as before. A door key over 19 bytes is refused
+// with the run's fatal line.
 Status LoadDoorList(DosFs& fs, Screen& screen, DoorList* doors);
 
 }  // namespace quorvel

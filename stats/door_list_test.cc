@@ -43,15 +43,20 @@ class DoorListLoad : public testing::TempCwd {
   RecordingScreen screen_;
 };
 
+std::string Key(int i) { return "D" + std::to_string(1000 + i).substr(1); }
+
 TEST_F(DoorListLoad, StopsAfterFiftyDoors) {
   std::string list;
-  for (int i = 1; i <= 60; ++i) list += "D" + std::to_string(i) + " * Door\r\n";
+  for (int i = 1; i <= 60; ++i) list += Key(i) + " * Door\r\n";
   Write("quorvel.lst", list);
   ASSERT_TRUE(Load().ok());
   ASSERT_EQ(doors_.lines.size(), 50u);
-  EXPECT_EQ(doors_.lines.front(), "D1 * Door");
-  EXPECT_EQ(doors_.lines.back(), "D50 * Door");
-  EXPECT_EQ(screen_.output(), "\xFE doors list\n");
+  EXPECT_EQ(doors_.lines.front(), "D001 * Door");
+  EXPECT_EQ(doors_.lines.back(), "D050 * Door");
+  EXPECT_EQ(screen_.output(),
+            "\xFE doors list\n"
+            "\xFE warning: 10 doors from line 51 of quorvel.lst on are past "
+            "the 50th and not counted\n");
 }
 
 TEST_F(DoorListLoad, LinesWithoutStarAreNoDoorsAndOnlyNonBlankOnesWarn) {

@@ -32,9 +32,21 @@ inline constexpr char kLockTimeoutSuffix[] = "; nothing was done";
 inline constexpr char kWaitingForLock[] =
     "\xFE waiting for another run in this BBS directory to end";
 inline constexpr char kDoorsList[] = "\xFE doors list";
-inline constexpr char kNoStarPrefix[] = "\xFE warning: line ";
-inline constexpr char kNoStarSuffix[] =
-    " of quorvel.lst holds no \"*\" and is not a door";
+inline constexpr char kNoStar[] = " holds no \"*\" and is not a door";
+inline constexpr char kWarningPrefix[] = "\xFE warning: ";
+inline constexpr char kOfList[] = " of quorvel.lst";
+inline constexpr char kEmptyKey[] =
+    " has an empty door key: it matches every log line and takes each next "
+    "line as its time line";
+inline constexpr char kSharedKeys[] =
+    " have keys that match the same log lines: each door counts them and "
+    "takes one more line as its time line";
+inline constexpr char kLineFeed[] =
+    " holds a line feed without a carriage return: the list needs CR LF line "
+    "ends";
+inline constexpr char kPastFiftyMiddle[] = " from line ";
+inline constexpr char kPastFiftySuffix[] =
+    " of quorvel.lst on are past the 50th and not counted";
 // A run dated before the day marker: one line, with the way out when the
 // marker itself is wrong.
 inline constexpr char kClockBackPrefix[] = "\xFE warning: today, ";

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/byte_access.h"
+#include "common/command_words.h"
 #include "common/text.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
@@ -24,8 +25,11 @@ namespace {
 
 constexpr int64_t kLogDirectoryOffset = 322;  // its length byte
 
-// How a run ends: the Part's own fatal lines end it with code 0, the
-// failures it cannot get past with code 1.
+// How a run ends: 0 for a completed run (and the help words), 2 for the
+// endings that stop it before it does anything (the syntax lines, fatal-02,
+// fatal-003, fatal-004), 1 for the failures it cannot get past.
+constexpr int kNothingDone = 2;
+
 struct Ending {
   std::string line;
   int exit_code;
@@ -34,6 +38,12 @@ struct Ending {
 Ending Failed(const Status& status) {
   if (status.code() == Status::Code::kCorrupt) return {status.message(), 1};
   return {msg::kIoFailurePrefix + status.message(), 1};
+}
+
+// The two syntax lines: the first written here, the second as the ending.
+Ending Syntax(Screen& screen, int exit_code) {
+  screen.WriteLine(msg::kSyntax1);
+  return {msg::kSyntax2, exit_code};
 }
 
 void WriteBanner(Screen& screen) {
@@ -50,7 +60,7 @@ std::optional<Ending> ReadLogDirectory(DosFs& fs, std::string* log_directory) {
   int64_t length = 0;
   Status status = OpenNonEmpty(fs, files::kConfig, &length, &file);
   if (!status.ok()) return Failed(status);
-  if (length == 0) return Ending{msg::kConfigEmpty, 0};
+  if (length == 0) return Ending{msg::kConfigEmpty, kNothingDone};
   if (length <= kLogDirectoryOffset) return Ending{msg::kConfigShort, 1};
   std::string field(256, '\0');
   size_t got = 0;
@@ -70,7 +80,7 @@ std::optional<Ending> CheckNotEmpty(DosFs& fs, const std::string& name,
   Status status = OpenNonEmpty(fs, name, &length, &file);
   if (status.ok() && file) status = file->Close();
   if (!status.ok()) return Failed(status);
-  if (length == 0) return Ending{empty_line, 0};
+  if (length == 0) return Ending{empty_line, kNothingDone};
   return std::nullopt;
 }
 
@@ -92,13 +102,14 @@ class StatsRun {
 };
 
 std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
+  // The help and version words touch no file.
+  CommandWord word = FindCommandWord(command_tail);
+  if (word == CommandWord::kVersion) return Ending{msg::kBanner, 0};
   WriteBanner(*env_.screen);
+  if (word == CommandWord::kHelp) return Syntax(*env_.screen, 0);
   today_ = DateText(NowTruncated(*env_.clock));
   output_name_ = OutputFileName(command_tail);
-  if (output_name_.empty()) {
-    env_.screen->WriteLine(msg::kSyntax1);
-    return Ending{msg::kSyntax2, 0};
-  }
+  if (output_name_.empty()) return Syntax(*env_.screen, kNothingDone);
   // Two runs in one BBS directory at once would interleave their renames.
   Status locked = LockBbsDirectory(
       *env_.fs, env_.lock_wait,

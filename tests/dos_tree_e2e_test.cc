@@ -124,7 +124,7 @@ TEST_P(DriveLetter, ReachesTheDriveThroughItsVariableOnly) {
   auto before = Snapshot();
   RunResult run =
       Run(QUORVEL_BIN, {"C:\\TG\\TEXT\\LOGON.MSG"}, kToday, env, "main");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, c.reaches_drive ? 0 : 2);
   std::string out = run.output;
   EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), c.last_line + "\n")
       << c.what << "\n"
@@ -155,7 +155,7 @@ TEST_F(EmulatorTree, LogDirectoryWithoutItsSeparator) {
   Write("c/TG/CONFIG.TG", ConfigBytes("C:\\TG\\MENUS\\", "C:\\TG\\LOGS"));
   auto before = Snapshot();
   RunResult run = RunInBbs(QUORVEL_BIN, {"C:\\TG\\TEXT\\LOGON.MSG"});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(LastLine(run),
             "quorvel !(fatal-003) : C:\\TG\\LOGSsysop.log is 0 length");
   EXPECT_EQ(Snapshot(), before);

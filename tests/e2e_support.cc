@@ -152,7 +152,8 @@ RunResult BbsDir::Run(const std::string& binary,
   std::vector<std::string> argv = Wrapper(binary);
   argv.push_back(binary);
   argv.insert(argv.end(), args.begin(), args.end());
-  std::map<std::string, std::string> vars{{"TZ", "UTC"}};
+  // Code page 437 on the screen, unless the test sets a locale of its own.
+  std::map<std::string, std::string> vars{{"TZ", "UTC"}, {"LC_ALL", "C"}};
   for (const auto& [name, value] : env) vars[name] = value;
   SubprocessResult run = RunSubprocess(argv, where.string(), vars);
   return {run.exit_code, run.output};

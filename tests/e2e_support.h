@@ -38,7 +38,7 @@ class BbsDir : public ::testing::Test {
   std::map<std::string, std::string> Snapshot() const;
 
   // Runs a binary in the directory (or in `cwd` under it), as a process of
-  // its own with TZ=UTC. With `when` (YYYY-MM-DD hh:mm:ss) the program's
+  // its own with TZ=UTC and LC_ALL=C (so the screen is code page 437). With `when` (YYYY-MM-DD hh:mm:ss) the program's
   // entry runs in this process instead, on a clock stopped at that time and
   // the host's files, with `env` set for the length of the run.
   RunResult Run(const std::string& binary, const std::vector<std::string>& args,

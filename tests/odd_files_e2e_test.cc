@@ -131,13 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                   dir.Write("LOGS/sysop.log", "");
                   return true;
                 },
-                "quorvel !(fatal-003) : LOGS/sysop.log is 0 length", 0},
+                "quorvel !(fatal-003) : LOGS/sysop.log is 0 length", 2},
         OddCase{"an empty config.tg",
                 [](OddInput& dir) {
                   dir.Write("config.tg", "");
                   return true;
                 },
-                "quorvel !(fatal-02): config.tg is 0 length", 0},
+                "quorvel !(fatal-02): config.tg is 0 length", 2},
         OddCase{
             "a FIFO as the log",
             [](OddInput& dir) { return dir.MakeFifo("LOGS/sysop.log"); },

@@ -34,14 +34,19 @@ const std::string kClosing = ToCp437(
     " remember to edit quorvel.lst, the file created by this program is\n"
     " presented in a raw format\n");
 
+const std::string kKeptBackup =
+    ToCp437("■ the replaced quorvel.lst is kept as quorvel.bak\n");
+
 std::string CountLine(int count) {
   return ToCp437("■ creating new quorvel.lst " + std::to_string(count) +
                  " menu files to be scanned\n");
 }
 
-// The progress row as it finally stands.
+// The progress row as it finally stands, without trailing spaces.
 std::string ProgressRow(const std::string& shown) {
-  return ToCp437("■ scanning for door commands in menu " + shown + "\n");
+  std::string row = "■ scanning for door commands in menu " + shown;
+  row.erase(row.find_last_not_of(' ') + 1);
+  return ToCp437(row + "\n");
 }
 
 class SetupTest : public BbsDir {
@@ -58,7 +63,7 @@ TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndChangesNothing) {
     Write("quorvel.lst", "OLD * kept as it was\r\n");
     if (config_exists) Write("config.tg", "");
     RunResult result = RunQvset();
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.output, kBanner + "qvset! : config.tg 0 length, abort\n");
     EXPECT_EQ(Read("config.tg"),
               config_exists ? std::optional<std::string>("") : std::nullopt);
@@ -83,8 +88,37 @@ TEST_F(SetupTest, NoMenuFilesGiveAnEmptyDoorList) {
   Write("quorvel.lst", "OLD * replaced\r\n");
   RunResult result = RunQvset();
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, kBanner + CountLine(0) + ProgressRow("") + kClosing);
+  EXPECT_EQ(result.output,
+            kBanner + CountLine(0) + ProgressRow("") + kKeptBackup + kClosing);
   EXPECT_EQ(Read("quorvel.lst"), "");
+  EXPECT_EQ(Read("quorvel.bak"), "OLD * replaced\r\n");
+}
+
+// The list a run replaces, with the operator's edits, is kept as
+// quorvel.bak; a run that writes the same list again keeps the backup it
+// has, and an existing list keeps the case of its name.
+TEST_F(SetupTest, ReplacedListIsKeptAsTheBackup) {
+  WriteConfig("menus\\", "");
+  Write("menus/MAIN.MNU", Menu({Record("Chess", "DX", "CHESS")}));
+  Write("QUORVEL.LST", "CHESS * Chess, renamed by hand\r\n");
+  Write("QUORVEL.BAK", "an older backup\r\n");
+  const std::string rows =
+      kBanner + CountLine(1) + ProgressRow("MAIN.MNU" + std::string(12, ' '));
+
+  RunResult first = RunQvset();
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.output, rows + kKeptBackup + kClosing);
+  EXPECT_EQ(Read("QUORVEL.LST"), "CHESS * Chess\r\n");
+  EXPECT_EQ(Read("QUORVEL.BAK"), "CHESS * Chess, renamed by hand\r\n");
+
+  RunResult again = RunQvset();
+  EXPECT_EQ(again.output, rows + kClosing);
+  EXPECT_EQ(Read("QUORVEL.BAK"), "CHESS * Chess, renamed by hand\r\n");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : Snapshot()) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"QUORVEL.BAK", "QUORVEL.LST", "config.tg",
+                                      "menus", "menus/MAIN.MNU"}));
 }
 
 TEST_F(SetupTest, MenusAreReadInNameOrder) {

@@ -205,25 +205,25 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    "syntax: QUORVEL <outputfilename>\n    ie. QUORVEL "
                    "c:\\telegard\\text\\logon.msg",
-                   0},
+                   2},
         EndingCase{"spaces only",
                    {"  "},
                    nullptr,
                    "    ie. QUORVEL c:\\telegard\\text\\logon.msg",
-                   0},
+                   2},
         EndingCase{"config missing",
                    {"out.txt"},
                    [](const std::filesystem::path& d) {
                      std::filesystem::remove(d / "config.tg");
                    },
                    "quorvel !(fatal-02): config.tg is 0 length",
-                   0},
+                   2},
         EndingCase{
             "config empty",
             {"out.txt"},
             [](const std::filesystem::path& d) { Put(d, "config.tg", ""); },
             "quorvel !(fatal-02): config.tg is 0 length",
-            0},
+            2},
         EndingCase{"config short",
                    {"out.txt"},
                    [](const std::filesystem::path& d) {
@@ -237,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
                      Put(d, "LOGS/sysop.log", "");
                    },
                    "quorvel !(fatal-003) : LOGS/sysop.log is 0 length",
-                   0},
+                   2},
         EndingCase{"log directory missing",
                    {"out.txt"},
                    [](const std::filesystem::path& d) {
                      std::filesystem::remove_all(d / "LOGS");
                    },
                    "quorvel !(fatal-003) : LOGS/sysop.log is 0 length",
-                   0},
+                   2},
         EndingCase{"empty log directory and no log here",
                    {"out.txt"},
                    [](const std::filesystem::path& d) {
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Put(d, "config.tg", config);
                    },
                    "quorvel !(fatal-003) : sysop.log is 0 length",
-                   0},
+                   2},
         EndingCase{
             "door list missing",
             {"out.txt"},
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
               std::filesystem::remove(d / "quorvel.lst");
             },
             "quorvel !(fatal-004) : quorvel.Lst support file is 0 length",
-            0},
+            2},
         EndingCase{"door key too long",
                    {"out.txt"},
                    [](const std::filesystem::path& d) {

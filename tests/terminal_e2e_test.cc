@@ -10,6 +10,7 @@
 
 #include "platform/subprocess.h"
 #include "tests/e2e_support.h"
+#include "tests/menu_bytes.h"
 
 namespace quorvel::testing {
 namespace {
@@ -114,6 +115,38 @@ TEST_F(TerminalRun, PipeGetsPlainRowsWithoutEscapeCodes) {
   EXPECT_NE(run.output.find("\n\xFE analyzing sysop log file done\n"),
             std::string::npos)
       << run.output;
+}
+
+// qvset's progress row needs 61 columns; on a terminal of 40 the live row is
+// cut to the width, so redrawing it leaves nothing behind on the next row,
+// and the row as it ends wraps like printed text.
+TEST_F(BbsDir, NarrowTerminalGetsTheLiveRowCutToItsWidth) {
+  WriteConfig("MENUS\\", "");
+  for (const char* name : {"A.MNU", "AVERYLNG.MNU", "B.MNU"})
+    Write(std::string("MENUS/") + name,
+          MenuFileBytes(MenuRecord("Chess", "DX", "CHESS")));
+  SubprocessResult run =
+      RunInTerminal({QVSET_BIN}, dir_.string(),
+                    {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}, 40, 30);
+  if (run.exit_code == -1) GTEST_SKIP() << "no pseudo-terminal on this host";
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(TerminalShows(run.output, 40),
+            "\n"
+            "Qvset .098.\u00DFeta   Fast-Setup for Quorvel\n"
+            " Statistics\n"
+            "by the Quorvel team\n"
+            "\n"
+            "\u25A0 firing up\n"
+            "\u25A0 creating new quorvel.lst 3 menu files \n"
+            "to be scanned\n"
+            "\u25A0 scanning for door commands in menu B.M\n"
+            "NU\n"
+            "\u25A0 done\n"
+            " ---\n"
+            " remember to edit quorvel.lst, the file \n"
+            "created by this program is\n"
+            " presented in a raw format\n"
+            "\n");
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The words that ask either program about itself instead of running it.
+#ifndef COMMON_COMMAND_WORDS_H_
+#define COMMON_COMMAND_WORDS_H_
+
+#include <string_view>
+
+namespace quorvel {
+
+enum class CommandWord {
+  kNone,     // anything else: the program runs as usual
+  kHelp,     // "--help", "-h" or "/?": show the syntax
+  kVersion,  // "--version": show the version
+};
+
+// The word that the whole command tail, spaces around it aside, spells;
+// letters in any case.
+CommandWord FindCommandWord(std::string_view command_tail);
+
+}  // namespace quorvel
+
+#endif  // COMMON_COMMAND_WORDS_H_
