@@ -10,21 +10,16 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "tests/temp_dir.h"
 
 namespace quorvel::testing {
 
 void BbsDir::SetUp() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "qvtest.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  dir_ = MakeTempDir("qvtest");
 }
 
 void BbsDir::TearDown() {
-  std::error_code ec;
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(dir_, ec);
+  RemoveTree(dir_);
 }
 
 std::filesystem::path BbsDir::Path(const std::string& relative) const {
