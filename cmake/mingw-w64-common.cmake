@@ -23,6 +23,9 @@ find_program(QUORVEL_WINE NAMES ${QUORVEL_WINE_NAMES}
 if(QUORVEL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_WINE})
 endif()
+# Under wine the host's root is drive Z:, so a test that starts a built
+# program names it Z:/path/to/quorvel.exe.
+set(QUORVEL_TARGET_ROOT "Z:")
 
 # GCC 12 for mingw-w64 inlines std::string differently from the Linux
 # compiler and then raises two known false alarms: members of aggregates in

@@ -167,16 +167,7 @@ char CurrentDrive() {
   return drive;
 }
 
-}  // namespace
-
-std::string DriveVariable(char drive) {
-  std::string variable = std::string("QUORVEL_DRIVE_") + drive;
-  const char* value = ::getenv(variable.c_str());
-  return value == nullptr ? "" : value;
-}
-
-std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
-  DosName name = ParseDosName(dos_name);
+std::string Resolve(DosName name, PathUse use) {
   bool create = use == PathUse::kCreate ||
                 (!name.parts.empty() && HasWildcard(name.parts.back()));
   if (name.rooted && name.drive == 0) name.drive = CurrentDrive();
@@ -188,6 +179,21 @@ std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
   // A relative name, or "X:name" while the current directory lies on X.
   if (root.empty() || HoldsCurrentDirectory(root)) root = "";
   return WalkUnder(root, name.parts).path;
+}
+
+}  // namespace
+
+std::string DriveVariable(char drive) {
+  std::string variable = std::string("QUORVEL_DRIVE_") + drive;
+  const char* value = ::getenv(variable.c_str());
+  return value == nullptr ? "" : value;
+}
+
+std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
+  // "X:" alone, like "", stands for the current directory; the host spells
+  // it ".", since an empty path names nothing.
+  std::string path = Resolve(ParseDosName(dos_name), use);
+  return path.empty() ? "." : path;
 }
 
 }  // namespace quorvel

@@ -390,6 +390,30 @@ TEST_F(DosPathTest, HostAbsolutePathResolvesFromTheRoot) {
   EXPECT_EQ(Resolve(upper, kNew), Comparable("c/TG/TEXT/OUT.TXT"));
 }
 
+// A name that stands for the current directory is spelt "." for the host:
+// an empty path would name nothing, and a directory search of it finds
+// nothing.
+TEST_F(DosPathTest, DriveWithNothingAfterItsColonIsTheCurrentDirectory) {
+  MakeTree(kBbsTree);
+  EnterDirectory("c/TG");
+  EXPECT_EQ(DosNameToHostPath("", kOld), ".");
+  MapDrive('C', "c");
+  EXPECT_EQ(DosNameToHostPath("c:", kOld), ".");
+  EXPECT_EQ(DosNameToHostPath("C:OUT.TXT", kNew), "OUT.TXT");
+  // Run from elsewhere, "C:" is the root of the drive.
+  MakeTree({"elsewhere/"});
+  EnterDirectory("elsewhere");
+  EXPECT_EQ(Resolve("C:", kOld), "c");
+}
+
+TEST_F(DosPathTest, UnmappedDriveAloneIsTheCurrentDirectory) {
+  if (ThisHost() == HostKind::kWindows)
+    GTEST_SKIP() << "an unmapped C: is Windows' own drive, kept as it is";
+  MakeTree(kBbsTree);
+  EnterDirectory("c/TG");
+  EXPECT_EQ(DosNameToHostPath("C:", kOld), ".");
+}
+
 // The totals file is replaced by renaming the work file over it: an older
 // QUORVEL.DAX must be the file replaced, not left beside a new quorvel.dax.
 TEST_F(DosPathTest, RenameReplacesTheExistingCaseVariant) {

@@ -70,21 +70,7 @@ char CurrentMappedDrive() {
   return drive;
 }
 
-}  // namespace
-
-std::string DriveVariable(char drive) {
-  std::wstring variable = L"QUORVEL_DRIVE_";
-  variable += wchar_t(drive);
-  DWORD n = ::GetEnvironmentVariableW(variable.c_str(), nullptr, 0);
-  if (n == 0) return "";
-  std::wstring value(n, L'\0');
-  n = ::GetEnvironmentVariableW(variable.c_str(), value.data(), n);
-  value.resize(n);
-  return WideToUtf8(value);
-}
-
-std::string DosNameToHostPath(const std::string& dos_name, PathUse) {
-  DosName name = ParseDosName(dos_name);
+std::string Resolve(const DosName& name) {
   char drive = name.drive;
   if (name.rooted && drive == 0) drive = CurrentMappedDrive();
   std::string root = drive == 0 ? "" : DriveVariable(drive);
@@ -100,6 +86,26 @@ std::string DosNameToHostPath(const std::string& dos_name, PathUse) {
   if (!name.rooted && HoldsCurrentDirectory(root) != 0)
     return JoinParts("", name.parts);
   return JoinParts(root, name.parts);
+}
+
+}  // namespace
+
+std::string DriveVariable(char drive) {
+  std::wstring variable = L"QUORVEL_DRIVE_";
+  variable += wchar_t(drive);
+  DWORD n = ::GetEnvironmentVariableW(variable.c_str(), nullptr, 0);
+  if (n == 0) return "";
+  std::wstring value(n, L'\0');
+  n = ::GetEnvironmentVariableW(variable.c_str(), value.data(), n);
+  value.resize(n);
+  return WideToUtf8(value);
+}
+
+std::string DosNameToHostPath(const std::string& dos_name, PathUse) {
+  // A name that stands for the current directory is spelt ".", since an
+  // empty path names nothing.
+  std::string path = Resolve(ParseDosName(dos_name));
+  return path.empty() ? "." : path;
 }
 
 }  // namespace quorvel

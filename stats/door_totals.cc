@@ -57,8 +57,14 @@ Status FirstRun(DosFs& fs, Screen& screen, const std::vector<std::string>& keys,
 
 std::string TotalsFileBytes(const std::vector<TotalsRecord>& records) {
   std::string bytes;
-  for (const TotalsRecord& record : records)
-    bytes += SlotBytes(RecordText(record));
+  for (const TotalsRecord& record : records) {
+    // A slot past a short text stays zero, and every slot is whole, so the
+    // record count of the file is the number of records.
+    std::string slot = SlotBytes(
+        record.stored_text.empty() ? RecordText(record) : record.stored_text);
+    slot.resize(size_t(kSlotSize), '\0');
+    bytes += slot;
+  }
   return bytes;
 }
 

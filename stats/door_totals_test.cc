@@ -105,7 +105,7 @@ TEST_F(PrepareTotalsTest, FirstRunWritesMarkerAndZeroRecordsInListOrder) {
     ASSERT_TRUE(Prepare({"A", "B", "C"}).ok());
     EXPECT_EQ(Read("quorvel.dax"),
               TotalsFileBytes({{"A", 0, 0}, {"B", 0, 0}, {"C", 0, 0}}));
-    EXPECT_EQ(Read("quorvel.dax")->size(), 90u);
+    EXPECT_EQ(Contents("quorvel.dax").size(), 90u);
     EXPECT_EQ(Read("quorvel.dmf"), "12-20-2026\r\n");
     EXPECT_FALSE(Exists("quorvel.tmp"));
     std::remove("quorvel.dax");
@@ -159,8 +159,72 @@ TEST_F(PrepareTotalsTest, PartialLastSlotCountsByRounding) {
   Write("quorvel.dax", two.substr(0, 46));
   ASSERT_TRUE(Prepare({"A", b}).ok());
   EXPECT_EQ(records_, (Records{{"A", 4, 40}, {b, 5, 0}}));
-  EXPECT_EQ(Read("quorvel.dax")->size(), 60u);
+  EXPECT_EQ(Contents("quorvel.dax").size(), 60u);
   EXPECT_EQ(screen_.output(), "");
+}
+
+// A record read from the file is written back with its own bytes: nothing
+// is rebuilt, padded with spaces or grown.
+TEST_F(PrepareTotalsTest, StoredRecordsKeepTheirBytes) {
+  const std::string b10 = "BBBBBBBBBB";
+  const std::string a = TotalsFileBytes({{"A", 4, 40}});
+  const std::string b = TotalsFileBytes({{b10, 5, 50}});
+  // A slot of a text of its own length; `rest` fills the slot after it.
+  auto slot = [](const std::string& text, char rest) {
+    std::string bytes = std::string(1, char(text.size())) + '\0' + text;
+    bytes.resize(30, rest);
+    return bytes;
+  };
+  auto zero_filled = [](std::string bytes) {
+    bytes.resize(30, '\0');
+    return bytes;
+  };
+  // Key C with 3 uses and 7 minutes: 10 bytes, padded as each case says.
+  const std::string c = std::string(
+      "\x01"
+      "C\x03\0\0\0\x07\0\0\0",
+      10);
+  const std::string c12 = c + "\xEE\xEE";
+  const std::string c21 = c + "padding \x01\x02\x03";
+  const std::string c28 = c + std::string(18, '\xFF');
+  struct Case {
+    const char* what;
+    Keys doors;
+    std::string stored;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"slot cut at 45 bytes: the zeros it was read with",
+       {"A", b10},
+       a + b.substr(0, 15),
+       a + zero_filled(b.substr(0, 15))},
+      {"slot cut at 46 bytes",
+       {"A", b10},
+       a + b.substr(0, 16),
+       a + zero_filled(b.substr(0, 16))},
+      {"slot cut at 76 bytes",
+       {"A", b10, b10},
+       a + b + b.substr(0, 16),
+       a + zero_filled(b.substr(0, 16)) + zero_filled(b.substr(0, 16))},
+      {"a 12-byte text keeps its length word",
+       {"C", "A"},
+       slot(c12, ' ') + a,
+       zero_filled(slot(c12, ' ').substr(0, 14)) + a},
+      {"a 21-byte text keeps its length word",
+       {"A", "C"},
+       a + slot(c21, ' '),
+       a + zero_filled(slot(c21, ' ').substr(0, 23))},
+      {"padding that is not spaces",
+       {"A", "C"},
+       a + slot(c28, 0),
+       a + slot(c28, 0)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("quorvel.dax", k.stored);
+    ASSERT_TRUE(Prepare(k.doors).ok());
+    EXPECT_EQ(Read("quorvel.dax"), k.expected);
+  }
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(RunUnderFaults, AnyInputEndsWithOneOfTheRunsOwnLines) {
     EXPECT_TRUE(own_line) << last;
     EXPECT_TRUE(code == 0 || code == 1);
     if (last == "\xFE complete\n") {
-      EXPECT_EQ(Read("quorvel.dax")->size() % 30, 0u);
+      EXPECT_EQ(Contents("quorvel.dax").size() % 30, 0u);
     }
   }
 }

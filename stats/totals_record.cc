@@ -43,6 +43,7 @@ bool ParseRecordText(std::string_view text, TotalsRecord* record) {
   record->key = std::string(text.substr(1, length));
   record->uses = LongAt(text, 1 + length);
   record->minutes = LongAt(text, 5 + length);
+  record->stored_text = std::string(text);
   return true;
 }
 

@@ -122,7 +122,7 @@ TEST_F(WriteReportTest, TitleTakesOneReadingRoundedToTheSecond) {
   FixedClock clock({2026, 12, 31, 23, 59, 59}, 600000);
   auto fs = MakeHostFs();
   ASSERT_TRUE(WriteUsageReport(*fs, screen_, clock, Input(false)).ok());
-  std::string report = *Read("OUT.TXT");
+  std::string report = Contents("OUT.TXT");
   EXPECT_NE(report.find("Usage 01-01-2027 @ 00:00:00 "), std::string::npos);
   EXPECT_EQ(screen_.output(), "\xFE copying to output file OUT.TXT\n");
   EXPECT_EQ(report.size(), 8u * 81u);

@@ -184,7 +184,6 @@ TEST_F(EmulatorTree, ExistingFilesAreReusedUnderTheirOwnNames) {
   }
 }
 
-#ifdef QVSET_BIN
 // The menu pattern C:\TG\MENUS\*.MNU lists both case forms, and each menu is
 // read from its own file; the old QUORVEL.LST is the list replaced.
 TEST_F(EmulatorTree, QvsetScansMenusOfEitherCase) {
@@ -201,7 +200,27 @@ TEST_F(EmulatorTree, QvsetScansMenusOfEitherCase) {
             "GMQ * Galaxy Mail Quiz\r\nWH * Word Hunt\r\n");
   EXPECT_FALSE(Exists("c/TG/quorvel.lst"));
 }
-#endif
+
+// A menu directory of "C:" is drive C's current directory, which is the
+// BBS's own when it lies on C; so is the directory of a report "C:OUT.TXT".
+TEST_F(EmulatorTree, DriveWithNothingAfterItsColonIsTheCurrentDirectory) {
+  Write("c/TG/CONFIG.TG", ConfigBytes("C:", "C:\\TG\\LOGS\\"));
+  Write("c/TG/MAIN.MNU", Menu(Command("Galaxy Mail Quiz", "DX", "GMQ")));
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "QUORVEL_DRIVE_C set" : "no drive variable");
+    std::map<std::string, std::string> env;
+    if (mapped) env["QUORVEL_DRIVE_C"] = (dir_ / "c").string();
+    std::filesystem::remove(Path("c/TG/OUT.TXT"));
+    RunResult setup = RunInBbs(QVSET_BIN, {}, "", env);
+    EXPECT_NE(setup.output.find(" 1 menu files to be scanned\n"),
+              std::string::npos)
+        << setup.output;
+    EXPECT_EQ(Read("c/TG/QUORVEL.LST"), "GMQ * Galaxy Mail Quiz\r\n");
+    RunResult stats = RunInBbs(QUORVEL_BIN, {"C:OUT.TXT"}, kToday, env);
+    EXPECT_EQ(LastLine(stats), "\xFE complete") << stats.output;
+    EXPECT_TRUE(Exists("c/TG/OUT.TXT"));
+  }
+}
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -1,26 +1,28 @@
 // Temporary BBS directories and program runs for the end-to-end tests.
 #include "tests/e2e_support.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/dos_find.h"
+#include "platform/dos_fs.h"
+#include "platform/host.h"
+#include "platform/screen.h"
+#include "platform/subprocess.h"
+#include "setup/program.h"
+#include "stats/program.h"
+#include "tests/fixed_clock.h"
 #include "tests/temp_dir.h"
 
 namespace quorvel::testing {
 
-void BbsDir::SetUp() {
-  dir_ = MakeTempDir("qvtest");
-}
+void BbsDir::SetUp() { dir_ = MakeTempDir("qvtest"); }
 
-void BbsDir::TearDown() {
-  RemoveTree(dir_);
-}
+void BbsDir::TearDown() { RemoveTree(dir_); }
 
 std::filesystem::path BbsDir::Path(const std::string& relative) const {
   return dir_ / relative;
@@ -40,6 +42,12 @@ std::optional<std::string> BbsDir::Read(const std::string& relative) const {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::string BbsDir::Contents(const std::string& relative) const {
+  std::optional<std::string> bytes = Read(relative);
+  if (!bytes) ADD_FAILURE() << "no file " << relative;
+  return bytes.value_or("");
 }
 
 bool BbsDir::Exists(const std::string& relative) const {
@@ -62,48 +70,94 @@ std::map<std::string, std::string> BbsDir::Snapshot() const {
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(dir_)) {
     std::string name = std::filesystem::relative(entry.path(), dir_).string();
-    files[name] = entry.is_regular_file() ? *Read(name) : "<dir>";
+    files[name] = entry.is_regular_file() ? Contents(name) : "<dir>";
   }
   return files;
 }
+
+namespace {
+
+// Sets variables for the length of an in-process run, then puts back what
+// stood there before.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::map<std::string, std::string>& env) {
+    for (const auto& [name, value] : env) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name,
+                          old ? std::optional<std::string>(old) : std::nullopt);
+      SetEnvironment(name, value);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, old] : saved_) {
+      if (old)
+        SetEnvironment(name, *old);
+      else
+        UnsetEnvironment(name);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::filesystem::path& dir)
+      : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ScopedCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+};
+
+}  // namespace
 
 RunResult BbsDir::Run(const std::string& binary,
                       const std::vector<std::string>& args,
                       const std::string& when,
                       const std::map<std::string, std::string>& env,
                       const std::string& cwd) const {
-  std::vector<std::string> argv;
-  if (!when.empty()) argv = {"faketime", "-f", when};
-  argv.push_back(binary);
+  std::filesystem::path where = cwd.empty() ? dir_ : dir_ / cwd;
+  if (!when.empty()) return RunInProcess(binary, args, when, env, where);
+  std::vector<std::string> argv{binary};
   argv.insert(argv.end(), args.begin(), args.end());
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::filesystem::current_path(cwd.empty() ? dir_ : dir_ / cwd);
-    ::setenv("TZ", "UTC", 1);
-    for (const auto& [name, value] : env)
-      ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> cargs;
-    for (std::string& arg : argv) cargs.push_back(arg.data());
-    cargs.push_back(nullptr);
-    ::execvp(cargs[0], cargs.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
+  std::map<std::string, std::string> vars{{"TZ", "UTC"}};
+  for (const auto& [name, value] : env) vars[name] = value;
+  SubprocessResult run = RunSubprocess(argv, where.string(), vars);
+  return {run.exit_code, run.output};
+}
+
+RunResult BbsDir::RunInProcess(const std::string& binary,
+                               const std::vector<std::string>& args,
+                               const std::string& when,
+                               const std::map<std::string, std::string>& env,
+                               const std::filesystem::path& where) const {
+  ScopedCwd in_dir(where);
+  ScopedEnv vars(env);
+  FixedClock clock(when);
+  RecordingScreen screen;
+  auto fs = MakeHostFs();
   RunResult result;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0)
-    result.output.append(buf, size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exit_code =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (binary == QUORVEL_BIN) {
+    std::vector<const char*> argv{"quorvel"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    StatsEnv stats{fs.get(), &screen, &clock};
+    result.exit_code =
+        RunStats(JoinArguments(int(argv.size()), argv.data()), stats);
+  } else if (binary == QVSET_BIN) {
+    auto find = MakeHostFind();
+    result.exit_code = RunSetup({fs.get(), find.get(), &screen});
+  } else {
+    ADD_FAILURE() << binary << " cannot run at a fixed time";
+  }
+  result.output = screen.output();
   return result;
 }
 

@@ -27,6 +27,8 @@ class BbsDir : public ::testing::Test {
   std::filesystem::path Path(const std::string& relative) const;
   void Write(const std::string& relative, const std::string& bytes);
   std::optional<std::string> Read(const std::string& relative) const;
+  // The file's bytes; a missing file fails the test and reads as empty.
+  std::string Contents(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
   // A config.tg of `length` bytes (at least 400 by default) holding the
   // menu directory at offset 242 and the log directory at offset 322.
@@ -35,8 +37,10 @@ class BbsDir : public ::testing::Test {
   // Names of every file under the directory, with their bytes.
   std::map<std::string, std::string> Snapshot() const;
 
-  // Runs a binary in the directory (or in `cwd` under it). With `when`
-  // (YYYY-MM-DD hh:mm:ss) the clock stands still at that local time.
+  // Runs a binary in the directory (or in `cwd` under it), as a process of
+  // its own with TZ=UTC. With `when` (YYYY-MM-DD hh:mm:ss) the program's
+  // entry runs in this process instead, on a clock stopped at that time and
+  // the host's files, with `env` set for the length of the run.
   RunResult Run(const std::string& binary, const std::vector<std::string>& args,
                 const std::string& when = "",
                 const std::map<std::string, std::string>& env = {},
@@ -47,6 +51,13 @@ class BbsDir : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+
+ private:
+  RunResult RunInProcess(const std::string& binary,
+                         const std::vector<std::string>& args,
+                         const std::string& when,
+                         const std::map<std::string, std::string>& env,
+                         const std::filesystem::path& where) const;
 };
 
 // One 30-byte totals record slot: length word 28, the key as a

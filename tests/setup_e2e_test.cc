@@ -129,7 +129,7 @@ TEST_F(SetupTest, MenusPastTheHundredthAreLeftOutWithAWarning) {
                         "first 100 are scanned\n") +
                 CountLine(100) +
                 ProgressRow("M099.MNU" + std::string(12, ' ')) + kClosing);
-  std::string list = *Read("quorvel.lst");
+  std::string list = Contents("quorvel.lst");
   EXPECT_TRUE(list.starts_with("000 * \r\n001 * \r\n")) << list;
   EXPECT_TRUE(list.ends_with("098 * \r\n099 * \r\n")) << list;
 }

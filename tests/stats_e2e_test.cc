@@ -1,13 +1,13 @@
 // quorvel run end to end in temporary BBS directories.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
+#include "platform/dos_fs.h"
+#include "platform/subprocess.h"
 #include "tests/e2e_support.h"
 
 namespace quorvel::testing {
@@ -84,7 +84,7 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   RunResult again = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), zeros);
-  EXPECT_NE(Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 3         96"),
+  EXPECT_NE(Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
             std::string::npos);
 
   // The next day rolls the log's figures up once; a rerun shows them stored.
@@ -93,7 +93,7 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   RunQuorvel({"out.txt"}, kTomorrow);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
   EXPECT_NE(
-      Read("OUT.TXT")->find("\xB3 3     \xB3 96       \xB3 6         192"),
+      Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 6         192"),
       std::string::npos);
   EXPECT_EQ(Read("quorvel.dmf"), "12-21-2026\r\n");
 }
@@ -142,7 +142,7 @@ TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 2, 2));
   Write("quorvel.dmf", "12-19-2026\r\n");
   auto before = Snapshot();
-  RunResult run = RunQuorvel(c.args, kToday);
+  RunResult run = RunQuorvel(c.args);  // a real process, on the real clock
   EXPECT_EQ(run.exit_code, c.exit_code);
   ASSERT_GE(run.output.size(), c.last_line.size() + 1);
   EXPECT_EQ(run.output.substr(run.output.size() - c.last_line.size() - 1),
@@ -256,15 +256,19 @@ TEST_F(QuorvelRun, DamagedTotalsStopBeforeAnyFileChanges) {
 }
 
 TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
-  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::unique_ptr<DirectoryLock> lock;
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  ASSERT_TRUE(MakeHostFs()->LockCurrentDirectory(&lock).ok());
+  std::filesystem::current_path(before);
   // While the directory is held, the run does not get past its lock.
-  RunResult held = Run("timeout", {"1", QUORVEL_BIN, "out.txt"});
-  EXPECT_EQ(held.exit_code, 124);
+  SubprocessResult held = RunSubprocess({QUORVEL_BIN, "out.txt"},
+                                        dir_.string(), {},
+                                        {.timeout_seconds = 2});
+  EXPECT_EQ(held.exit_code, kTimedOut);
   EXPECT_FALSE(Exists("OUT.TXT"));
   EXPECT_FALSE(Exists("quorvel.dax"));
-  ::close(fd);
+  lock.reset();
   EXPECT_EQ(RunQuorvel({"out.txt"}, kToday).exit_code, 0);
   EXPECT_TRUE(Exists("OUT.TXT"));
 }
@@ -272,20 +276,10 @@ TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
 TEST_F(QuorvelRun, RunCompletesWhenNobodyReadsItsScreen) {
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
   Write("quorvel.dmf", "12-19-2026\r\n");
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ::close(out[0]);  // every write to the screen now meets a closed pipe
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    std::filesystem::current_path(dir_);
-    ::execl(QUORVEL_BIN, QUORVEL_BIN, "out.txt", nullptr);
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Every write to the screen meets a closed pipe.
+  SubprocessResult run = RunSubprocess({QUORVEL_BIN, "out.txt"}, dir_.string(),
+                                       {}, {.output_closed = true});
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 4, 97) + Slot("WH", 0, 0));
 }
 

@@ -38,6 +38,12 @@ class TempCwd : public ::testing::Test {
     bytes << in.rdbuf();
     return bytes.str();
   }
+  // The file's bytes; a missing file fails the test and reads as empty.
+  static std::string Contents(const std::string& name) {
+    std::optional<std::string> bytes = Read(name);
+    if (!bytes) ADD_FAILURE() << "no file " << name;
+    return bytes.value_or("");
+  }
   static bool Exists(const std::string& name) {
     return std::filesystem::exists(name);
   }

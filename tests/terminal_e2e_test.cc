@@ -1,14 +1,14 @@
-// quorvel's screen as a person sees it: in a real terminal (tmux) the
-// progress row is drawn live and overwritten in place; through a pipe only
-// plain rows arrive.
+// quorvel's screen as a person sees it: on a pseudo-terminal the progress
+// row is drawn live and overwritten in place; through a pipe only plain rows
+// arrive.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/subprocess.h"
 #include "tests/e2e_support.h"
 
 namespace quorvel::testing {
@@ -25,28 +25,44 @@ std::string Log() {
   return log;
 }
 
-// Text as one word of a shell command.
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-bool Shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-// The standard output of a shell command.
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
+// What a terminal of `columns` cells shows after receiving `bytes`: the
+// few controls the screen sends (CR, LF, cursor forward) are obeyed, any
+// other escape sequence is dropped, and a UTF-8 glyph fills one cell.
+std::string TerminalShows(const std::string& bytes, size_t columns) {
+  std::vector<std::vector<std::string>> rows(1);
+  size_t row = 0, column = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      column = 0;
+      ++i;
+    } else if (c == '\n') {
+      if (++row == rows.size()) rows.emplace_back();
+      ++i;
+    } else if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = bytes.find_first_not_of("0123456789;", i + 2);
+      if (end == std::string::npos) break;
+      if (bytes[end] == 'C')
+        column += size_t(std::max(1, std::atoi(bytes.c_str() + i + 2)));
+      i = end + 1;
+    } else {
+      size_t width = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      if (column >= columns) {
+        column = 0;
+        if (++row == rows.size()) rows.emplace_back();
+      }
+      std::vector<std::string>& cells = rows[row];
+      if (cells.size() <= column) cells.resize(column + 1, " ");
+      cells[column++] = bytes.substr(i, width);
+      i += width;
+    }
+  }
+  std::string screen;
+  for (const auto& cells : rows) {
+    for (const std::string& cell : cells) screen += cell;
+    screen += '\n';
+  }
+  return screen;
 }
 
 class TerminalRun : public BbsDir {
@@ -57,52 +73,26 @@ class TerminalRun : public BbsDir {
     Write("LOGS/SYSOP.LOG", Log());
     Write("QUORVEL.LST", "GMQ * Galaxy Mail Quiz\r\n");
   }
-
-  // Runs quorvel in a detached tmux terminal of 100 x 30 cells and returns
-  // the screen as the terminal shows it once the run has ended. `script`
-  // between them keeps every byte sent to the terminal in raw_output_.
-  std::string ScreenInTmux() {
-    std::string tmux = "LANG=C.UTF-8 tmux -f /dev/null -S " +
-                       Quoted(Path("tmux.sock").string());
-    std::string run = Quoted(QUORVEL_BIN) + " out.txt";
-    std::string inner = "cd " + Quoted(dir_.string()) +
-                        " && LANG=C.UTF-8 script -qfec " + Quoted(run) + " " +
-                        Quoted(dir_.string() + ".raw") + "; " + tmux +
-                        " wait-for -S ran; " + tmux + " wait-for seen";
-    if (!Shell(tmux + " new-session -d -x 100 -y 30 " + Quoted(inner)))
-      return "tmux did not start";
-    if (!Shell(tmux + " wait-for ran")) return "tmux lost the run";
-    // The run has ended; the terminal may still be drawing its last bytes.
-    std::string screen;
-    for (int tries = 0; tries < 100; ++tries) {
-      screen = Capture(tmux + " capture-pane -p");
-      if (screen.find("\u25A0 complete") != std::string::npos) break;
-      ::usleep(50 * 1000);
-    }
-    Shell(tmux + " kill-server");
-    std::filesystem::path raw = dir_.string() + ".raw";
-    raw_output_ = Capture("cat " + Quoted(raw.string()));
-    std::filesystem::remove(raw);
-    return screen;
-  }
-
-  std::string raw_output_;
 };
 
 TEST_F(TerminalRun, ProgressRowIsOverwrittenInPlaceAndEndsAsDone) {
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-  std::string screen = ScreenInTmux();
+  SubprocessResult run = RunInTerminal(
+      {QUORVEL_BIN, "out.txt"}, dir_.string(),
+      {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}, 100, 30);
+  if (run.exit_code == -1) GTEST_SKIP() << "no pseudo-terminal on this host";
+  EXPECT_EQ(run.exit_code, 0);
   // A percentage was drawn on the row while the log was read...
+  const std::string& raw = run.output;
   std::string row = "analyzing sysop log file ";
-  size_t start = raw_output_.find(row);
-  size_t done = raw_output_.find("done", start);
-  ASSERT_NE(done, std::string::npos) << raw_output_;
-  std::string drawn = raw_output_.substr(start + row.size(), done - start);
+  size_t start = raw.find(row);
+  size_t done = raw.find("done", start);
+  ASSERT_NE(done, std::string::npos) << raw;
+  std::string drawn = raw.substr(start + row.size(), done - start);
   EXPECT_NE(drawn.find_first_of("123456789"), std::string::npos) << drawn;
   EXPECT_NE(drawn.find('%'), std::string::npos) << drawn;
   // ...and overwritten in place by "done": the row stayed one row. Square
   // bullets arrive as UTF-8 glyphs.
-  EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
+  EXPECT_EQ(TerminalShows(raw, 100),
             "\n"
             "Quorvel 1.01 Telegard 3.00+ Door Statistics\n"
             "by the Quorvel team\n"
@@ -111,7 +101,8 @@ TEST_F(TerminalRun, ProgressRowIsOverwrittenInPlaceAndEndsAsDone) {
             "\u25A0 Initializing for first run\n"
             "\u25A0 analyzing sysop log file done\n"
             "\u25A0 copying to output file OUT.TXT\n"
-            "\u25A0 complete");
+            "\u25A0 complete\n"
+            "\n");
 }
 
 TEST_F(TerminalRun, PipeGetsPlainRowsWithoutEscapeCodes) {

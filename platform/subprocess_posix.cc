@@ -1,0 +1,131 @@
+// fork and exec, the child's standard output on a pipe (or a pseudo-
+// terminal) read to its end.
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/subprocess.h"
+
+namespace quorvel {
+namespace {
+
+[[noreturn]] void StartChild(const std::vector<std::string>& argv,
+                             const std::string& cwd,
+                             const std::map<std::string, std::string>& env,
+                             int out_fd) {
+  if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
+  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+  for (const auto& [name, value] : env)
+    ::setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+// Reads fd to its end: end of file on a pipe, EIO on a terminal whose other
+// side has closed. With a deadline, a child still writing (or silent) when
+// it passes is killed and *timed_out set.
+std::string ReadAll(int fd, pid_t pid = 0, int timeout_seconds = 0,
+                    bool* timed_out = nullptr) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
+  std::string bytes;
+  char buf[4096];
+  for (;;) {
+    if (timeout_seconds > 0 && !*timed_out) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      struct pollfd wait = {fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) == 0) {
+        ::kill(pid, SIGKILL);
+        *timed_out = true;
+      }
+    }
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n > 0)
+      bytes.append(buf, size_t(n));
+    else if (errno != EINTR)
+      break;
+  }
+  return bytes;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env,
+                               const SubprocessOptions& options) {
+  SubprocessResult result;
+  int out[2];
+  if (argv.empty() || ::pipe(out) != 0) return result;
+  // Every write of the program then meets a pipe without a reader.
+  if (options.output_closed) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    if (out[0] >= 0) ::close(out[0]);
+    ::close(out[1]);
+    return result;
+  }
+  if (pid == 0) {
+    if (out[0] >= 0) ::close(out[0]);
+    StartChild(argv, cwd, env, out[1]);
+  }
+  ::close(out[1]);
+  bool timed_out = false;
+  if (out[0] >= 0) {
+    result.output = ReadAll(out[0], pid, options.timeout_seconds, &timed_out);
+    ::close(out[0]);
+  }
+  result.exit_code = WaitFor(pid);
+  if (timed_out) result.exit_code = kTimedOut;
+  return result;
+}
+
+SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env) {
+  return RunSubprocess(argv, cwd, env, SubprocessOptions());
+}
+
+SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env,
+                               int columns, int rows) {
+  SubprocessResult result;
+  if (argv.empty()) return result;
+  struct winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  int terminal = -1;
+  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return result;
+  if (pid == 0) StartChild(argv, cwd, env, -1);
+  result.output = ReadAll(terminal);
+  ::close(terminal);
+  result.exit_code = WaitFor(pid);
+  return result;
+}
+
+}  // namespace quorvel
