@@ -146,7 +146,7 @@ class HostFs : public DosFs {
         mode == OpenMode::kRead ? PathUse::kExisting : PathUse::kCreate;
     std::wstring path = HostPath(name, use);
     if (IsDirectory(path))
-      return Status::IoError("open " + name + ": is a directory");
+      return Status::IoError("open " + name + ": Is a directory");
     constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
     bool writable = mode != OpenMode::kRead;
     HANDLE handle = INVALID_HANDLE_VALUE;

@@ -403,7 +403,7 @@ TEST_F(DosPathTest, DriveWithNothingAfterItsColonIsTheCurrentDirectory) {
   // Run from elsewhere, "C:" is the root of the drive.
   MakeTree({"elsewhere/"});
   EnterDirectory("elsewhere");
-  EXPECT_EQ(Resolve("C:", kOld), "c");
+  EXPECT_EQ(Resolve("C:", kOld), Comparable("c"));
 }
 
 TEST_F(DosPathTest, UnmappedDriveAloneIsTheCurrentDirectory) {

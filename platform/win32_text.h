@@ -15,7 +15,9 @@ std::string WideToUtf8(std::wstring_view text);
 std::wstring Cp437ToWide(std::string_view text);
 // False when a character has no code page 437 byte; it becomes "?".
 bool WideToCp437(std::wstring_view text, std::string* out);
-// The system's text for an error code, one line, in code page 437.
+// The text for an error code, one line, in code page 437: for the common
+// file errors the C library's words, so that messages read the same on every
+// host; for the rest the system's own text.
 std::string ErrorText(DWORD error);
 
 }  // namespace quorvel

@@ -69,7 +69,8 @@ std::map<std::string, std::string> BbsDir::Snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(dir_)) {
-    std::string name = std::filesystem::relative(entry.path(), dir_).string();
+    std::string name =
+        std::filesystem::relative(entry.path(), dir_).generic_string();
     files[name] = entry.is_regular_file() ? Contents(name) : "<dir>";
   }
   return files;
