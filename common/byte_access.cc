@@ -6,14 +6,19 @@ namespace quorvel {
 Status OpenNonEmpty(DosFs& fs, const std::string& name, int64_t* length,
                     std::unique_ptr<File>* file) {
   *length = 0;
+  EntryKind kind = EntryKind::kMissing;
+  QV_RETURN_IF_ERROR(fs.Probe(name, &kind));
+  if (kind == EntryKind::kMissing) return Status::Ok();
+  if (kind == EntryKind::kOther)
+    return Status::IoError(name + " is not a regular file; left alone");
   Status opened = fs.Open(name, OpenMode::kByteAccess, file);
-  if (opened.IsNotFound()) return Status::Ok();
+  if (opened.IsNotFound()) return Status::Ok();  // gone in the meantime
   QV_RETURN_IF_ERROR(opened);
   QV_RETURN_IF_ERROR((*file)->Length(length));
   if (*length > 0) return Status::Ok();
-  QV_RETURN_IF_ERROR((*file)->Close());
+  Status closed = (*file)->Close();
   file->reset();
-  return fs.Delete(name);
+  return closed;
 }
 
 }  // namespace quorvel

@@ -6,15 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
+#include "platform/status.h"
 
 namespace quorvel {
 
-// Opens a file for byte access, which creates it when missing, and gives its
-// length. An empty one is closed and deleted again, so that afterwards it
-// does not exist. A file whose directory does not exist can be neither
-// opened nor created and counts as empty (*file stays unset).
+// Opens a file for byte access and gives its length; a missing file gives
+// length 0 and no file. Nothing is created or deleted: an empty file that
+// was already there stays (a BBS may hold a freshly rotated log open and go
+// on writing it). Something other than a regular file under the name (a
+// FIFO, a device, a link that leads nowhere) is an error naming it, and is
+// left alone.
 Status OpenNonEmpty(DosFs& fs, const std::string& name, int64_t* length,
                     std::unique_ptr<File>* file);
 

@@ -7,8 +7,9 @@ namespace quorvel {
 
 Status WriteWorkFile(DosFs& fs, const std::string& work_name,
                      std::string_view bytes) {
+  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, work_name));
   std::unique_ptr<File> file;
-  QV_RETURN_IF_ERROR(fs.Open(work_name, OpenMode::kCreate, &file));
+  QV_RETURN_IF_ERROR(fs.Open(work_name, OpenMode::kCreateNew, &file));
   Status status = file->WriteAt(0, bytes);
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
@@ -21,8 +22,24 @@ Status PutInPlace(DosFs& fs, const std::string& work_name,
 }
 
 Status DeleteIfPresent(DosFs& fs, const std::string& name) {
-  Status status = fs.Delete(name);
-  return status.IsNotFound() ? Status::Ok() : status;
+  // Each delete takes one variant; a directory full of them is not ours to
+  // clear, so the loop is bounded.
+  for (int variants = 0; variants < 64; ++variants) {
+    EntryKind kind = EntryKind::kMissing;
+    QV_RETURN_IF_ERROR(fs.Probe(name, &kind));
+    if (kind == EntryKind::kMissing) return Status::Ok();
+    Status status = fs.Delete(name);
+    if (status.IsNotFound()) return Status::Ok();
+    QV_RETURN_IF_ERROR(status);
+  }
+  return Status::IoError("delete " + name + ": too many case variants");
+}
+
+Status FilePresent(DosFs& fs, const std::string& name, bool* present) {
+  EntryKind kind = EntryKind::kMissing;
+  QV_RETURN_IF_ERROR(fs.Probe(name, &kind));
+  *present = kind == EntryKind::kFile;
+  return Status::Ok();
 }
 
 Status ReplaceFile(DosFs& fs, const std::string& work_name,

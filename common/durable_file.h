@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
+#include "platform/status.h"
 
 namespace quorvel {
 
-// Creates work_name afresh with exactly these bytes, forced to the disk.
+// Removes whatever stands under work_name (every case variant, a symbolic
+// link itself rather than its target), then creates it new with exactly
+// these bytes, forced to the disk.
 Status WriteWorkFile(DosFs& fs, const std::string& work_name,
                      std::string_view bytes);
 
@@ -20,8 +22,11 @@ Status WriteWorkFile(DosFs& fs, const std::string& work_name,
 Status PutInPlace(DosFs& fs, const std::string& work_name,
                   const std::string& name);
 
-// Deletes a file if it exists.
+// Deletes a file if it exists, and every other case variant of its name.
 Status DeleteIfPresent(DosFs& fs, const std::string& name);
+
+// Whether a regular file stands under the name.
+Status FilePresent(DosFs& fs, const std::string& name, bool* present);
 
 // WriteWorkFile, PutInPlace, then the directory forced to the disk.
 Status ReplaceFile(DosFs& fs, const std::string& work_name,

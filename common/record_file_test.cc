@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,8 +74,11 @@ class RecordFileTest : public testing::Test {
   }
   File& Opened() {
     if (!file_) {
-      Status status = MakeHostFs()->Open(path_, OpenMode::kByteAccess, &file_);
+      OpenMode mode = std::filesystem::exists(path_) ? OpenMode::kByteAccess
+                                                     : OpenMode::kCreate;
+      Status status = MakeHostFs()->Open(path_, mode, &file_);
       EXPECT_TRUE(status.ok()) << status.message();
+      if (!file_) std::abort();  // nothing to test on
     }
     return *file_;
   }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
+#include "platform/status.h"
 
 namespace quorvel {
 

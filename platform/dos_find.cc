@@ -1,10 +1,11 @@
 // DOS name rules and the host-neutral half of a directory search.
+#include "platform/dos_find.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "platform/dos_find.h"
 #include "platform/dos_search.h"
 
 namespace quorvel {
@@ -119,10 +120,10 @@ void SetDosTime(const CivilTime& local, FoundEntry* found) {
     found->time = uint16_t((23 << 11) | (59 << 5) | 29);
     return;
   }
-  found->date = uint16_t(((local.year - 1980) << 9) | (local.month << 5) |
-                         local.day);
-  found->time = uint16_t((local.hour << 11) | (local.minute << 5) |
-                         (local.second / 2));
+  found->date =
+      uint16_t(((local.year - 1980) << 9) | (local.month << 5) | local.day);
+  found->time =
+      uint16_t((local.hour << 11) | (local.minute << 5) | (local.second / 2));
 }
 
 void DosSearch::Clear() {
@@ -149,10 +150,9 @@ void DosSearch::Add(const FoundEntry& found, uint16_t attributes) {
 }
 
 bool DosSearch::Finish() {
-  std::sort(found_.begin(), found_.end(),
-            [](const FoundEntry& a, const FoundEntry& b) {
-              return a.name < b.name;
-            });
+  std::sort(
+      found_.begin(), found_.end(),
+      [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
   return !found_.empty();
 }
 

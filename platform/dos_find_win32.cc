@@ -86,8 +86,7 @@ class HostFind : public DosFind {
   DosSearch search_;
 };
 
-bool HostFind::List(const std::string& directory,
-                    std::vector<Listed>* listed) {
+bool HostFind::List(const std::string& directory, std::vector<Listed>* listed) {
   std::string host_dir =
       directory.empty() ? "" : DosNameToHostPath(directory, PathUse::kExisting);
   WIN32_FIND_DATAW data;
@@ -118,10 +117,9 @@ bool HostFind::Read(const std::string& directory,
   std::vector<Listed> listed;
   if (!List(directory, &listed)) return false;
   // Sorted before anything is looked at, so warnings come in order too.
-  std::sort(listed.begin(), listed.end(),
-            [](const Listed& a, const Listed& b) {
-              return a.entry.name < b.entry.name;
-            });
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.entry.name < b.entry.name;
+  });
   for (const Listed& one : listed) {
     if (search_.Wanted(one.entry, file_pattern))
       search_.Add(FromData(one.entry.name, one.data), attributes);

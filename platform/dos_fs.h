@@ -29,13 +29,24 @@ class File {
 };
 
 enum class OpenMode {
-  // Read and write, or read only when the file is read-only; a missing file
-  // is created empty. NotFound when the file's directory does not exist.
+  // An existing file, read and write, or read only when the file is
+  // read-only. NotFound when it is missing: nothing is created.
   kByteAccess,
   // An existing file, read only. NotFound when it is missing.
   kRead,
   // Created, or emptied when it exists; read and write.
   kCreate,
+  // A work file: created new, read and write. Fails when anything stands
+  // under the name, a symbolic link included, so a file is never written
+  // through a link someone left in its place.
+  kCreateNew,
+};
+
+// What stands under a name.
+enum class EntryKind {
+  kMissing,
+  kFile,   // a regular file, or a symbolic link to one
+  kOther,  // a directory, FIFO, device, socket, or a link that leads nowhere
 };
 
 // Held while alive; released when destroyed.
@@ -49,15 +60,29 @@ class DosFs {
   virtual ~DosFs() = default;
   virtual Status Open(const std::string& name, OpenMode mode,
                       std::unique_ptr<File>* file) = 0;
-  // NotFound when there is no such file.
+  // Says what stands under the name. The default opens it for reading,
+  // which serves a file layer that holds regular files only.
+  virtual Status Probe(const std::string& name, EntryKind* kind);
+  // NotFound when there is no such file. A symbolic link is deleted, not
+  // its target.
   virtual Status Delete(const std::string& name) = 0;
   // Puts `from` in place of `to` in one step; `to` need not exist.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Makes renames and new entries in the directory of `name` durable.
   virtual Status SyncDirectoryOf(const std::string& name) = 0;
+  // Puts `bytes` in the place of the file `name` in one step, so that a
+  // reader sees the old file whole or the new one whole, and a failed write
+  // leaves the old one: a work file beside it is written and renamed over
+  // it. A name that is a symbolic link has its target replaced. The default
+  // rewrites the file in place, for file layers without renames to show.
+  virtual Status ReplaceContents(const std::string& name,
+                                 std::string_view bytes);
   // Takes an exclusive advisory lock on the current directory, waiting for
   // another holder to let go.
   virtual Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) = 0;
+  // The same without waiting: Busy while another holds the lock. The
+  // default waits, for file layers that no other process shares.
+  virtual Status TryLockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock);
 };
 
 // The host's file system.

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_fs.h"
 #include "platform/dos_path.h"
@@ -17,8 +19,10 @@ namespace quorvel {
 namespace {
 
 Status PosixError(const char* what, const std::string& name, int err) {
-  std::string message =
-      std::string(what) + " " + name + ": " + std::strerror(err);
+  // ENODEV is what OpenRegular gives for a FIFO, device or socket.
+  std::string reason =
+      err == ENODEV ? "not a regular file; left alone" : std::strerror(err);
+  std::string message = std::string(what) + " " + name + ": " + reason;
   if (err == ENOENT || err == ENOTDIR) return Status::NotFound(message);
   return Status::IoError(message);
 }
@@ -97,45 +101,119 @@ class PosixDirectoryLock : public DirectoryLock {
 int OpenFd(const std::string& path, OpenMode mode) {
   switch (mode) {
     case OpenMode::kByteAccess: {
-      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      // Non-blocking, so that a FIFO in a file's place cannot hold the run.
+      int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         int saved = errno;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) errno = saved;
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) errno = saved;
       }
       return fd;
     }
     case OpenMode::kRead:
-      return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     case OpenMode::kCreate:
-      return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      return ::open(path.c_str(),
+                    O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    case OpenMode::kCreateNew:
+      return ::open(path.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   return -1;
+}
+
+// Opens and checks that a regular file was opened; -1 with errno set else.
+int OpenRegular(const std::string& path, OpenMode mode) {
+  int fd;
+  do {
+    fd = OpenFd(path, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+EntryKind KindOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return EntryKind::kMissing;
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+    return EntryKind::kOther;  // a link that leads nowhere
+  return S_ISREG(st.st_mode) ? EntryKind::kFile : EntryKind::kOther;
+}
+
+// The file that replacing `path` replaces: the path itself, or the final
+// target of a symbolic link. Empty for a link that leads nowhere.
+std::string ReplacedPath(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string target = real;
+  ::free(real);
+  return target;
+}
+
+// Writes all of bytes to fd from offset 0, forced to the disk.
+int WriteAllAndSync(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    done += size_t(w);
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
-    PathUse use =
-        mode == OpenMode::kRead ? PathUse::kExisting : PathUse::kCreate;
-    std::string path = DosNameToHostPath(name, use);
-    int fd;
-    do {
-      fd = OpenFd(path, mode);
-    } while (fd < 0 && errno == EINTR);
+    PathUse use = mode == OpenMode::kRead || mode == OpenMode::kByteAccess
+                      ? PathUse::kExisting
+                      : PathUse::kCreate;
+    int fd = OpenRegular(DosNameToHostPath(name, use), mode);
     if (fd < 0) return PosixError("open", name, errno);
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return PosixError("open", name, EISDIR);
-    }
     *file = std::make_unique<PosixFile>(fd, name);
     return Status::Ok();
   }
 
+  Status Probe(const std::string& name, EntryKind* kind) override {
+    *kind = KindOf(DosNameToHostPath(name, PathUse::kExisting));
+    return Status::Ok();
+  }
+
+  Status ReplaceContents(const std::string& name,
+                         std::string_view bytes) override {
+    std::string path = ReplacedPath(DosNameToHostPath(name, PathUse::kCreate));
+    if (path.empty()) return PosixError("replace", name, ENOENT);
+    std::string work = path + ".qvw";
+    ::unlink(work.c_str());  // a leftover of a stopped run, if any
+    int fd = OpenRegular(work, OpenMode::kCreateNew);
+    if (fd < 0) return PosixError("create", name, errno);
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    int err = WriteAllAndSync(fd, bytes);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(work.c_str(), path.c_str()) != 0) err = errno;
+    if (err == 0) return Status::Ok();
+    ::unlink(work.c_str());
+    return PosixError("write", name, err);
+  }
+
   Status Delete(const std::string& name) override {
     std::string path = DosNameToHostPath(name, PathUse::kExisting);
+    // Looked for first: on a read-only file system unlink says EROFS even
+    // for a name that is not there.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+      return PosixError("delete", name, errno);
     if (::unlink(path.c_str()) != 0) return PosixError("delete", name, errno);
     return Status::Ok();
   }
@@ -162,15 +240,27 @@ class HostFs : public DosFs {
   }
 
   Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) override {
+    return Lock(LOCK_EX, lock);
+  }
+
+  Status TryLockCurrentDirectory(
+      std::unique_ptr<DirectoryLock>* lock) override {
+    return Lock(LOCK_EX | LOCK_NB, lock);
+  }
+
+ private:
+  static Status Lock(int how, std::unique_ptr<DirectoryLock>* lock) {
     int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return PosixError("open", "the current directory", errno);
     int rc;
     do {
-      rc = ::flock(fd, LOCK_EX);
+      rc = ::flock(fd, how);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
       int err = errno;
       ::close(fd);
+      if (err == EWOULDBLOCK)
+        return Status::Busy("the current directory is locked by another run");
       return PosixError("lock", "the current directory", err);
     }
     *lock = std::make_unique<PosixDirectoryLock>(fd);

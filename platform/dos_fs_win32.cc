@@ -12,10 +12,6 @@
 namespace quorvel {
 namespace {
 
-// Kept next to the lock holder's files only while someone holds or waits
-// for the lock: the last one to close it deletes it.
-constexpr wchar_t kLockFile[] = L"quorvel.lck";
-
 Status WindowsError(const char* what, const std::string& name, DWORD err) {
   std::string message = std::string(what) + " " + name + ": " + ErrorText(err);
   switch (err) {
@@ -116,13 +112,36 @@ class WindowsFile : public File {
 
 class WindowsDirectoryLock : public DirectoryLock {
  public:
-  explicit WindowsDirectoryLock(HANDLE handle) : handle_(handle) {}
-  // Closing releases the lock, and the last handle deletes the file.
-  ~WindowsDirectoryLock() override { ::CloseHandle(handle_); }
+  explicit WindowsDirectoryLock(HANDLE token) : token_(token) {}
+  ~WindowsDirectoryLock() override {
+    ::ReleaseSemaphore(token_, 1, nullptr);
+    ::CloseHandle(token_);
+  }
 
  private:
-  HANDLE handle_;
+  HANDLE token_;
 };
+
+// The name of the lock of a directory: a semaphore of one token (held by a
+// run, not by a thread, so a second lock in the same process waits too), in
+// the global namespace, so
+// that a scheduled task and a console run in another session meet too,
+// named by the directory's full path, case folded, hashed to fit.
+std::wstring LockName() {
+  wchar_t full[MAX_PATH * 4];
+  DWORD n = ::GetFullPathNameW(L".", MAX_PATH * 4, full, nullptr);
+  std::wstring path(full, n < MAX_PATH * 4 ? n : 0);
+  ::CharUpperBuffW(path.data(), DWORD(path.size()));
+  uint64_t hash = 14695981039346656037ULL;  // 64-bit FNV-1a
+  for (wchar_t c : path) {
+    hash ^= uint64_t(c);
+    hash *= 1099511628211ULL;
+  }
+  wchar_t name[64];
+  ::wsprintfW(name, L"Global\\quorvel-%08lx%08lx", DWORD(hash >> 32),
+              DWORD(hash));
+  return name;
+}
 
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -142,8 +161,9 @@ class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
-    PathUse use =
-        mode == OpenMode::kRead ? PathUse::kExisting : PathUse::kCreate;
+    PathUse use = mode == OpenMode::kRead || mode == OpenMode::kByteAccess
+                      ? PathUse::kExisting
+                      : PathUse::kCreate;
     std::wstring path = HostPath(name, use);
     if (IsDirectory(path))
       return Status::IoError("open " + name + ": Is a directory");
@@ -152,7 +172,7 @@ class HostFs : public DosFs {
     HANDLE handle = INVALID_HANDLE_VALUE;
     switch (mode) {
       case OpenMode::kByteAccess:
-        handle = OpenHandle(path, kReadWrite, OPEN_ALWAYS);
+        handle = OpenHandle(path, kReadWrite, OPEN_EXISTING);
         if (handle == INVALID_HANDLE_VALUE &&
             ::GetLastError() == ERROR_ACCESS_DENIED) {
           // A read-only file still opens, for reading.
@@ -168,11 +188,45 @@ class HostFs : public DosFs {
       case OpenMode::kCreate:
         handle = OpenHandle(path, kReadWrite, CREATE_ALWAYS);
         break;
+      case OpenMode::kCreateNew:
+        handle = OpenHandle(path, kReadWrite, CREATE_NEW);
+        break;
     }
     if (handle == INVALID_HANDLE_VALUE)
       return WindowsError("open", name, ::GetLastError());
     *file = std::make_unique<WindowsFile>(handle, writable, name);
     return Status::Ok();
+  }
+
+  Status Probe(const std::string& name, EntryKind* kind) override {
+    std::wstring path = HostPath(name, PathUse::kExisting);
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    *kind = attributes == INVALID_FILE_ATTRIBUTES   ? EntryKind::kMissing
+            : attributes & FILE_ATTRIBUTE_DIRECTORY ? EntryKind::kOther
+                                                    : EntryKind::kFile;
+    return Status::Ok();
+  }
+
+  // The work file beside the file is written, flushed and moved over it.
+  Status ReplaceContents(const std::string& name,
+                         std::string_view bytes) override {
+    std::wstring path = HostPath(name, PathUse::kCreate);
+    std::wstring work = path + L".qvw";
+    ::DeleteFileW(work.c_str());  // a leftover of a stopped run, if any
+    HANDLE handle = OpenHandle(work, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE)
+      return WindowsError("create", name, ::GetLastError());
+    WindowsFile file(handle, true, name);
+    Status status = file.WriteAt(0, bytes);
+    if (status.ok()) status = file.Sync();
+    Status closed = file.Close();
+    if (status.ok()) status = closed;
+    if (status.ok() &&
+        !::MoveFileExW(work.c_str(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      status = WindowsError("write", name, ::GetLastError());
+    if (!status.ok()) ::DeleteFileW(work.c_str());
+    return status;
   }
 
   Status Delete(const std::string& name) override {
@@ -196,55 +250,42 @@ class HostFs : public DosFs {
     // no flush for a directory; only its presence is checked.
     std::wstring path = HostPath(name, PathUse::kCreate);
     size_t cut = path.find_last_of(L"\\/:");
-    std::wstring dir = cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
+    std::wstring dir =
+        cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
     if (::GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES)
       return WindowsError("open directory of", name, ::GetLastError());
     return Status::Ok();
   }
 
   Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) override {
-    HANDLE handle = OpenLockFile();
-    if (handle == INVALID_HANDLE_VALUE)
-      return WindowsError("lock", "the current directory", ::GetLastError());
-    OVERLAPPED whole{};
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                      &whole)) {
-      DWORD err = ::GetLastError();
-      ::CloseHandle(handle);
-      return WindowsError("lock", "the current directory", err);
-    }
-    *lock = std::make_unique<WindowsDirectoryLock>(handle);
-    return Status::Ok();
+    return Lock(true, lock);
+  }
+
+  Status TryLockCurrentDirectory(
+      std::unique_ptr<DirectoryLock>* lock) override {
+    return Lock(false, lock);
   }
 
  private:
-  // Opens the lock file, creating it when it is missing. While the last
-  // holder's handle closes, the file is on its way out and cannot be
-  // opened: that is waited out.
-  static HANDLE OpenLockFile() {
-    for (;;) {
-      HANDLE handle = ::CreateFileW(
-          kLockFile, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-          nullptr);
-      if (handle != INVALID_HANDLE_VALUE) return handle;
-      DWORD err = ::GetLastError();
-      if (err != ERROR_ACCESS_DENIED && err != ERROR_DELETE_PENDING)
-        return INVALID_HANDLE_VALUE;
-      if (err == ERROR_ACCESS_DENIED && !DeletePending()) {
-        ::SetLastError(err);
-        return INVALID_HANDLE_VALUE;
-      }
-      ::Sleep(10);
-    }
+  static Status Busy() {
+    return Status::Busy("the current directory is locked by another run");
   }
 
-  // Whether the lock file is there, or on its way out (a file being deleted
-  // refuses to be looked at too).
-  static bool DeletePending() {
-    if (::GetFileAttributesW(kLockFile) != INVALID_FILE_ATTRIBUTES) return true;
-    DWORD err = ::GetLastError();
-    return err == ERROR_ACCESS_DENIED || err == ERROR_DELETE_PENDING;
+  static Status Lock(bool wait, std::unique_ptr<DirectoryLock>* lock) {
+    // The semaphore lives while any run holds or waits for it; the first
+    // to come makes it with its one token.
+    HANDLE token = ::CreateSemaphoreW(nullptr, 1, 1, LockName().c_str());
+    if (token == nullptr)
+      return WindowsError("lock", "the current directory", ::GetLastError());
+    DWORD got = ::WaitForSingleObject(token, wait ? INFINITE : 0);
+    if (got != WAIT_OBJECT_0) {
+      DWORD err = ::GetLastError();
+      ::CloseHandle(token);
+      if (got == WAIT_TIMEOUT) return Busy();
+      return WindowsError("lock", "the current directory", err);
+    }
+    *lock = std::make_unique<WindowsDirectoryLock>(token);
+    return Status::Ok();
   }
 };
 

@@ -63,8 +63,8 @@ class ConsoleScreen : public Screen {
   void Flush() {
     if (pending_.empty()) return;
     DWORD written;
-    ::WriteConsoleW(console_, pending_.data(), DWORD(pending_.size()),
-                    &written, nullptr);
+    ::WriteConsoleW(console_, pending_.data(), DWORD(pending_.size()), &written,
+                    nullptr);
     pending_.clear();
   }
 

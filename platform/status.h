@@ -10,7 +10,7 @@ namespace quorvel {
 
 class Status {
  public:
-  enum class Code { kOk, kNotFound, kIoError, kCorrupt };
+  enum class Code { kOk, kNotFound, kIoError, kCorrupt, kBusy };
 
   Status() = default;
   static Status Ok() { return Status(); }
@@ -22,6 +22,11 @@ class Status {
   }
   static Status Corrupt(std::string message) {
     return Status(Code::kCorrupt, std::move(message));
+  }
+
+  // Held by someone else for now; trying again later may succeed.
+  static Status Busy(std::string message) {
+    return Status(Code::kBusy, std::move(message));
   }
 
   bool ok() const { return code_ == Code::kOk; }

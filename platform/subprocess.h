@@ -4,6 +4,7 @@
 #ifndef PLATFORM_SUBPROCESS_H_
 #define PLATFORM_SUBPROCESS_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,17 @@ SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
                                const std::string& cwd,
                                const std::map<std::string, std::string>& env,
                                int columns, int rows);
+
+// Runs body in a child process of this one (a copy of it, sharing nothing
+// after the start) and gives the child's exit code: body's result, or 128 +
+// the signal number for a child killed by a signal. Gives -1 where the host
+// cannot copy a process.
+int RunInChildProcess(const std::function<int()>& body);
+
+// Ends this process at once, as a power cut would: nothing is flushed or
+// closed in order. RunInChildProcess then gives kKilledExitCode.
+[[noreturn]] void KillThisProcess();
+extern const int kKilledExitCode;
 
 }  // namespace quorvel
 

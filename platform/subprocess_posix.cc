@@ -2,13 +2,15 @@
 // terminal) read to its end.
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/subprocess.h"
@@ -38,7 +40,8 @@ namespace {
 std::string ReadAll(int fd, pid_t pid = 0, int timeout_seconds = 0,
                     bool* timed_out = nullptr) {
   using Clock = std::chrono::steady_clock;
-  Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::seconds(timeout_seconds);
   std::string bytes;
   char buf[4096];
   for (;;) {
@@ -109,6 +112,14 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
   return RunSubprocess(argv, cwd, env, SubprocessOptions());
 }
 
+int RunInChildProcess(const std::function<int()>& body) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  return WaitFor(pid);
+}
+
 SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
                                const std::string& cwd,
                                const std::map<std::string, std::string>& env,
@@ -126,6 +137,13 @@ SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
   ::close(terminal);
   result.exit_code = WaitFor(pid);
   return result;
+}
+
+const int kKilledExitCode = 128 + SIGKILL;
+
+void KillThisProcess() {
+  std::raise(SIGKILL);
+  std::abort();  // not reached: SIGKILL cannot be caught
 }
 
 }  // namespace quorvel

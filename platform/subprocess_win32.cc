@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/subprocess.h"
@@ -148,11 +149,22 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
   return RunSubprocess(argv, cwd, env, SubprocessOptions());
 }
 
+int RunInChildProcess(const std::function<int()>&) {
+  return -1;  // Windows cannot copy a running process
+}
+
 SubprocessResult RunInTerminal(const std::vector<std::string>&,
                                const std::string&,
                                const std::map<std::string, std::string>&, int,
                                int) {
   return SubprocessResult();  // Windows has no pseudo-terminals to offer
+}
+
+const int kKilledExitCode = 128 + 9;
+
+void KillThisProcess() {
+  ::TerminateProcess(::GetCurrentProcess(), DWORD(kKilledExitCode));
+  std::abort();  // not reached
 }
 
 }  // namespace quorvel

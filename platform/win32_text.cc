@@ -10,8 +10,8 @@ std::wstring Utf8ToWide(std::string_view text) {
   int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()),
                                 nullptr, 0);
   std::wstring wide(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()),
-                        wide.data(), n);
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(),
+                        n);
   return wide;
 }
 
@@ -20,8 +20,8 @@ std::string WideToUtf8(std::wstring_view text) {
   int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()),
                                 nullptr, 0, nullptr, nullptr);
   std::string utf8(size_t(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()),
-                        utf8.data(), n, nullptr, nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(),
+                        n, nullptr, nullptr);
   return utf8;
 }
 

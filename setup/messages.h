@@ -13,6 +13,11 @@ inline constexpr char kFiringUp[] = "\xFE firing up";
 inline constexpr char kConfigEmpty[] = "qvset! : config.tg 0 length, abort";
 inline constexpr char kConfigShort[] = "qvset! : config.tg is too short, abort";
 inline constexpr char kFailurePrefix[] = "qvset! : ";
+inline constexpr char kOutOfMemory[] = "qvset! : out of memory, abort";
+inline constexpr char kWaitingForLock[] =
+    "\xFE waiting for another run in this BBS directory to end";
+inline constexpr char kLockTimeoutPrefix[] =
+    "qvset! : another run held this BBS directory for ";
 inline constexpr char kCreating[] = "\xFE creating new quorvel.lst";
 inline constexpr char kToBeScanned[] = "menu files to be scanned";
 inline constexpr char kScanning[] = "\xFE scanning for door commands in menu ";

@@ -2,12 +2,15 @@
 // the last line of a failed run and picks the exit code.
 #include "setup/program.h"
 
+#include <chrono>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/byte_access.h"
+#include "common/directory_lock.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "setup/dir_listing.h"
@@ -114,7 +117,14 @@ void SetupRun::Warn(const std::string& text) {
 std::optional<Ending> SetupRun::Start() {
   WriteBanner(*env_.screen);
   // A statistics run in the same directory must not read a half-written list.
-  Status locked = env_.fs->LockCurrentDirectory(&lock_);
+  Status locked = LockBbsDirectory(
+      *env_.fs, env_.lock_wait,
+      [this] { env_.screen->WriteLine(setup_msg::kWaitingForLock); }, &lock_);
+  if (locked.code() == Status::Code::kBusy) {
+    return Ending{setup_msg::kLockTimeoutPrefix +
+                      WaitLimitText(env_.lock_wait) + ", abort",
+                  1};
+  }
   if (!locked.ok()) return Failed(locked);
   if (auto ending = ReadMenuDirectory(*env_.fs, &menu_dir_)) return ending;
   List();
@@ -172,9 +182,7 @@ void WriteClosing(Screen& screen) {
   screen.WriteLine(setup_msg::kRemember2);
 }
 
-}  // namespace
-
-int RunSetup(const SetupEnv& env) {
+int RunOnce(const SetupEnv& env) {
   SetupRun run(env);
   std::optional<Ending> ending = run.Start();
   if (!ending) {
@@ -190,6 +198,18 @@ int RunSetup(const SetupEnv& env) {
   env.screen->FinishRow();
   env.screen->WriteLine(ending->line);
   return ending->exit_code;
+}
+
+}  // namespace
+
+int RunSetup(const SetupEnv& env) {
+  try {
+    return RunOnce(env);
+  } catch (const std::bad_alloc&) {
+    env.screen->FinishRow();
+    env.screen->WriteLine(setup_msg::kOutOfMemory);
+    return 1;
+  }
 }
 
 }  // namespace quorvel

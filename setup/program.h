@@ -3,6 +3,9 @@
 #ifndef SETUP_PROGRAM_H_
 #define SETUP_PROGRAM_H_
 
+#include <chrono>
+
+#include "common/directory_lock.h"
 #include "platform/dos_find.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
@@ -13,6 +16,8 @@ struct SetupEnv {
   DosFs* fs;
   DosFind* find;
   Screen* screen;
+  // How long to wait for another run that holds the BBS directory.
+  std::chrono::milliseconds lock_wait = kLockWaitLimit;
 };
 
 // Runs the program; gives the exit code.

@@ -7,8 +7,29 @@
 #include "stats/files.h"
 
 namespace quorvel {
+namespace {
 
-Status CheckDayMarker(DosFs& fs, const std::string& today, bool* new_day) {
+// Year, month and day of a valid MM-DD-YYYY text as one comparable number.
+bool DateKey(const std::string& text, long* key) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  long month = std::stol(text.substr(0, 2));
+  long day = std::stol(text.substr(3, 2));
+  long year = std::stol(text.substr(6, 4));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  *key = year * 10000 + month * 100 + day;
+  return true;
+}
+
+}  // namespace
+
+bool EarlierDate(const std::string& a, const std::string& b) {
+  long key_a = 0, key_b = 0;
+  return DateKey(a, &key_a) && DateKey(b, &key_b) && key_a < key_b;
+}
+
+Status CheckDayMarker(DosFs& fs, const std::string& today, DayCheck* check) {
   std::unique_ptr<File> file;
   Status opened = fs.Open(files::kDayMarker, OpenMode::kRead, &file);
   std::string first_line;
@@ -19,7 +40,12 @@ Status CheckDayMarker(DosFs& fs, const std::string& today, bool* new_day) {
     QV_RETURN_IF_ERROR(reader.status());
     QV_RETURN_IF_ERROR(file->Close());
   }
-  *new_day = first_line != today;
+  *check = DayCheck();
+  if (EarlierDate(today, first_line)) {
+    check->later_marker = first_line;
+  } else {
+    check->new_day = first_line != today;
+  }
   return Status::Ok();
 }
 

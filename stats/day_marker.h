@@ -8,14 +8,27 @@
 
 #include <string>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
+#include "platform/status.h"
 
 namespace quorvel {
 
-// Sets *new_day when the marker's first line is not exactly today's date
-// text. A missing or empty marker reads as an empty first line.
-Status CheckDayMarker(DosFs& fs, const std::string& today, bool* new_day);
+struct DayCheck {
+  // Set when the marker's first line is not exactly today's date text,
+  // unless that line is a date later than today's.
+  bool new_day = false;
+  // The marker's date when it lies after today (the clock was set back, or
+  // was once set ahead); empty otherwise. Such a run rolls nothing up.
+  std::string later_marker;
+};
+
+// Reads the marker. A missing or empty marker reads as an empty first line;
+// a first line that is no valid MM-DD-YYYY date means a new day.
+Status CheckDayMarker(DosFs& fs, const std::string& today, DayCheck* check);
+
+// Whether the date text `a` names an earlier day than `b`; false unless
+// both are valid MM-DD-YYYY dates.
+bool EarlierDate(const std::string& a, const std::string& b);
 
 // The marker's bytes for a date text: the text and CR LF.
 std::string DayMarkerBytes(const std::string& today);

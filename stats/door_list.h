@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 
 namespace quorvel {
 

@@ -6,9 +6,9 @@
 #include "common/durable_file.h"
 #include "common/record_file.h"
 #include "common/text.h"
-#include "stats/day_marker.h"
 #include "stats/files.h"
 #include "stats/messages.h"
+#include "stats/totals_commit.h"
 
 namespace quorvel {
 namespace {
@@ -43,14 +43,11 @@ Status ReadOldRecords(DosFs& fs, int64_t* length,
 Status FirstRun(DosFs& fs, Screen& screen, const std::vector<std::string>& keys,
                 const std::string& today, std::vector<TotalsRecord>* records) {
   screen.WriteLine(msg::kFirstRun);
-  // The marker first: a run stopped before the totals are in place finds no
-  // totals and starts over as a first run.
-  QV_RETURN_IF_ERROR(ReplaceFile(fs, files::kDayMarkerWork, files::kDayMarker,
-                                 DayMarkerBytes(today)));
   for (const std::string& key : keys)
     records->push_back(TotalsRecord{key, 0, 0});
-  return ReplaceFile(fs, files::kTotalsWork, files::kTotals,
-                     TotalsFileBytes(*records));
+  // The same commit as a roll-up's, so that the same recovery applies: a
+  // run stopped before the totals are in place starts over as a first run.
+  return CommitTotalsAndMarker(fs, TotalsFileBytes(*records), today);
 }
 
 }  // namespace
@@ -96,16 +93,30 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
                      const std::vector<std::string>& keys,
                      const std::string& today,
                      std::vector<TotalsRecord>* records) {
+  // What a stopped run left is finished or discarded before the totals are
+  // read, so they are read as committed.
+  QV_RETURN_IF_ERROR(RecoverInterruptedCommit(fs));
   int64_t length = 0;
   std::vector<TotalsRecord> old_records;
   QV_RETURN_IF_ERROR(ReadOldRecords(fs, &length, &old_records));
-  // A work file left by an interrupted run holds nothing of value.
-  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kTotalsWork));
-  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kDayMarkerWork));
   if (length == 0) return FirstRun(fs, screen, keys, today, records);
   *records = Reconcile(old_records, keys);
-  return ReplaceFile(fs, files::kTotalsWork, files::kTotals,
-                     TotalsFileBytes(*records));
+  return Status::Ok();
+}
+
+Status StoreTotals(DosFs& fs, const std::vector<TotalsRecord>& records) {
+  std::string bytes = TotalsFileBytes(records);
+  std::unique_ptr<File> file;
+  QV_RETURN_IF_ERROR(fs.Open(files::kTotals, OpenMode::kRead, &file));
+  int64_t length = 0;
+  QV_RETURN_IF_ERROR(file->Length(&length));
+  std::string stored(size_t(length) == bytes.size() ? bytes.size() : 0, '\0');
+  size_t got = 0;
+  if (!stored.empty())
+    QV_RETURN_IF_ERROR(file->ReadAt(0, stored.data(), stored.size(), &got));
+  QV_RETURN_IF_ERROR(file->Close());
+  if (size_t(length) == bytes.size() && stored == bytes) return Status::Ok();
+  return ReplaceFile(fs, files::kTotalsWork, files::kTotals, bytes);
 }
 
 }  // namespace quorvel

@@ -12,19 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 #include "stats/totals_record.h"
 
 namespace quorvel {
 
-// The records the file holds afterwards, record k for door k. keys are the
-// loaded doors' keys, in list order; today is today's date text.
+// The records for the doors, record k for door k. keys are the loaded
+// doors' keys, in list order; today is today's date text. A first run
+// writes them with the day marker; a later run only reads and reconciles,
+// and the reconciled records are written by StoreTotals, or by the roll-up
+// of a new day, whose file replaces the old one in a single step.
 Status PrepareTotals(DosFs& fs, Screen& screen,
                      const std::vector<std::string>& keys,
                      const std::string& today,
                      std::vector<TotalsRecord>* records);
+
+// Replaces the totals file with these records unless it holds exactly them.
+Status StoreTotals(DosFs& fs, const std::vector<TotalsRecord>& records);
 
 // The file bytes of a list of records.
 std::string TotalsFileBytes(const std::vector<TotalsRecord>& records);

@@ -24,11 +24,24 @@ inline constexpr char kTotalsDamagedPrefix[] =
 inline constexpr char kConfigShort[] =
     "quorvel !(fatal-007) : config.tg is too short";
 inline constexpr char kIoFailurePrefix[] = "quorvel !(fatal-008) : ";
+inline constexpr char kOutOfMemory[] = "quorvel !(fatal-008) : out of memory";
+inline constexpr char kLockTimeoutPrefix[] =
+    "quorvel !(fatal-009) : another run held this BBS directory for ";
+inline constexpr char kLockTimeoutSuffix[] = "; nothing was done";
 
+inline constexpr char kWaitingForLock[] =
+    "\xFE waiting for another run in this BBS directory to end";
 inline constexpr char kDoorsList[] = "\xFE doors list";
 inline constexpr char kNoStarPrefix[] = "\xFE warning: line ";
 inline constexpr char kNoStarSuffix[] =
     " of quorvel.lst holds no \"*\" and is not a door";
+// A run dated before the day marker: one line, with the way out when the
+// marker itself is wrong.
+inline constexpr char kClockBackPrefix[] = "\xFE warning: today, ";
+inline constexpr char kClockBackMiddle[] = ", comes before the day marker's ";
+inline constexpr char kClockBackSuffix[] =
+    ", so nothing is rolled up; if the clock was once set ahead, delete "
+    "quorvel.dmf and the next run starts a new day";
 inline constexpr char kFirstRun[] = "\xFE Initializing for first run";
 inline constexpr char kAnalyzing[] = "\xFE analyzing sysop log file ";
 inline constexpr char kDone[] = "done";

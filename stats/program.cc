@@ -3,7 +3,9 @@
 // place that writes a fatal line and picks the exit code.
 #include "stats/program.h"
 
+#include <chrono>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "common/byte_access.h"
@@ -98,7 +100,13 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
     return Ending{msg::kSyntax2, 0};
   }
   // Two runs in one BBS directory at once would interleave their renames.
-  Status locked = env_.fs->LockCurrentDirectory(&lock_);
+  Status locked = LockBbsDirectory(
+      *env_.fs, env_.lock_wait,
+      [this] { env_.screen->WriteLine(msg::kWaitingForLock); }, &lock_);
+  if (locked.code() == Status::Code::kBusy)
+    return Ending{msg::kLockTimeoutPrefix + WaitLimitText(env_.lock_wait) +
+                      msg::kLockTimeoutSuffix,
+                  1};
   if (!locked.ok()) return Failed(locked);
   std::string log_directory;
   if (auto ending = ReadLogDirectory(*env_.fs, &log_directory)) return ending;
@@ -120,7 +128,15 @@ Status StatsRun::Steps() {
   std::vector<std::string> keys = doors.Keys();
   QV_RETURN_IF_ERROR(
       PrepareTotals(fs, *env_.screen, keys, today_, &report.stored));
-  QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &report.new_day));
+  DayCheck day;
+  QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &day));
+  report.new_day = day.new_day;
+  if (!day.later_marker.empty()) {
+    env_.screen->WriteLine(msg::kClockBackPrefix + today_ +
+                           msg::kClockBackMiddle + day.later_marker +
+                           msg::kClockBackSuffix);
+  }
+  if (!report.new_day) QV_RETURN_IF_ERROR(StoreTotals(fs, report.stored));
   QV_RETURN_IF_ERROR(
       AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
   for (const std::string& line : doors.lines)
@@ -139,11 +155,18 @@ std::string OutputFileName(std::string_view command_tail) {
 }
 
 int RunStats(std::string_view command_tail, const StatsEnv& env) {
-  StatsRun run(env);
-  std::optional<Ending> ending = run.Start(command_tail);
-  if (!ending) {
-    Status status = run.Steps();
-    ending = status.ok() ? Ending{msg::kComplete, 0} : Failed(status);
+  std::optional<Ending> ending;
+  try {
+    StatsRun run(env);
+    ending = run.Start(command_tail);
+    if (!ending) {
+      Status status = run.Steps();
+      ending = status.ok() ? Ending{msg::kComplete, 0} : Failed(status);
+    }
+  } catch (const std::bad_alloc&) {
+    // Whatever was half done is left as a stopped run leaves it, which the
+    // next run recovers.
+    ending = Ending{msg::kOutOfMemory, 1};
   }
   env.screen->FinishRow();
   env.screen->WriteLine(ending->line);

@@ -2,9 +2,11 @@
 #ifndef STATS_PROGRAM_H_
 #define STATS_PROGRAM_H_
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
+#include "common/directory_lock.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
@@ -15,6 +17,8 @@ struct StatsEnv {
   DosFs* fs;
   Screen* screen;
   Clock* clock;
+  // How long to wait for another run that holds the BBS directory.
+  std::chrono::milliseconds lock_wait = kLockWaitLimit;
 };
 
 // The output file name from a command tail: leading spaces skipped, up to a

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
+#include <optional>
 #include <random>
 
+#include "platform/subprocess.h"
 #include "stats/door_totals.h"
+#include "tests/fixed_clock.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -28,10 +33,20 @@ TEST(OutputFileName, IsTheUpperCasedTailAfterLeadingSpaces) {
     EXPECT_EQ(OutputFileName(tail), name) << tail;
 }
 
-// Counts every call of the file layer and fails the chosen one.
+// How the chosen call of the file layer goes wrong.
+enum class Fault {
+  kOnce,      // it fails, and every other call works
+  kDiskFull,  // it fails, and so does every later write or sync: a full
+              // disk stays full
+  kKill,      // the process is killed right before it
+  kNoMemory,  // memory runs out: std::bad_alloc is thrown in its place
+};
+
+// Counts every call of the file layer and spoils the chosen one.
 class FaultyFs : public DosFs {
  public:
-  FaultyFs(DosFs* real, int fail_at) : real_(real), fail_at_(fail_at) {}
+  FaultyFs(DosFs* real, int fail_at, Fault fault = Fault::kOnce)
+      : real_(real), fail_at_(fail_at), fault_(fault) {}
 
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
@@ -41,6 +56,9 @@ class FaultyFs : public DosFs {
     *file = std::make_unique<FaultyFile>(this, std::move(real_file), name);
     return Status::Ok();
   }
+  Status Probe(const std::string& name, EntryKind* kind) override {
+    return Fail("probe " + name) ? Injected() : real_->Probe(name, kind);
+  }
   Status Delete(const std::string& name) override {
     return Fail("delete " + name) ? Injected() : real_->Delete(name);
   }
@@ -48,14 +66,25 @@ class FaultyFs : public DosFs {
     return Fail("rename " + from) ? Injected() : real_->Rename(from, to);
   }
   Status SyncDirectoryOf(const std::string& name) override {
-    return Fail("sync directory") ? Injected() : real_->SyncDirectoryOf(name);
+    return Fail("sync directory", true) ? Injected()
+                                        : real_->SyncDirectoryOf(name);
+  }
+  Status ReplaceContents(const std::string& name,
+                         std::string_view bytes) override {
+    return Fail("replace " + name, true) ? Injected()
+                                         : real_->ReplaceContents(name, bytes);
   }
   Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) override {
     return Fail("lock") ? Injected() : real_->LockCurrentDirectory(lock);
   }
+  Status TryLockCurrentDirectory(
+      std::unique_ptr<DirectoryLock>* lock) override {
+    return Fail("lock") ? Injected() : real_->TryLockCurrentDirectory(lock);
+  }
 
   bool fired() const { return !failed_call_.empty(); }
   const std::string& failed_call() const { return failed_call_; }
+  int calls() const { return calls_; }
 
  private:
   class FaultyFile : public File {
@@ -70,11 +99,11 @@ class FaultyFs : public DosFs {
                                         : real_->ReadAt(offset, buf, n, got);
     }
     Status WriteAt(int64_t offset, std::string_view data) override {
-      return fs_->Fail("write " + name_) ? Injected()
-                                         : real_->WriteAt(offset, data);
+      return fs_->Fail("write " + name_, true) ? Injected()
+                                               : real_->WriteAt(offset, data);
     }
     Status Sync() override {
-      return fs_->Fail("fsync " + name_) ? Injected() : real_->Sync();
+      return fs_->Fail("fsync " + name_, true) ? Injected() : real_->Sync();
     }
     Status Close() override {
       Status closed = real_->Close();
@@ -87,95 +116,227 @@ class FaultyFs : public DosFs {
     std::string name_;
   };
 
-  static Status Injected() { return Status::IoError("injected failure"); }
-  bool Fail(const std::string& call) {
-    if (++calls_ != fail_at_) return false;
-    failed_call_ = call;
-    return true;
+  static Status Injected() {
+    return Status::IoError("injected failure: No space left on device");
+  }
+  // Whether this call goes wrong; `writes` marks the calls that a full disk
+  // refuses.
+  bool Fail(const std::string& call, bool writes = false) {
+    ++calls_;
+    if (calls_ == fail_at_ && fault_ == Fault::kKill) KillThisProcess();
+    if (calls_ == fail_at_ && fault_ == Fault::kNoMemory) {
+      failed_call_ = call;
+      throw std::bad_alloc();
+    }
+    bool fails = calls_ == fail_at_ ||
+                 (fault_ == Fault::kDiskFull && writes && calls_ > fail_at_);
+    if (fails && failed_call_.empty()) failed_call_ = call;
+    return fails;
   }
 
   DosFs* real_;
   int fail_at_;
+  Fault fault_;
   int calls_ = 0;
   std::string failed_call_;
 };
 
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(int day) : day_(day) {}
-  void Now(int64_t* seconds, int* micros) override {
-    *seconds = 0;
-    *micros = 0;
-  }
-  CivilTime Local(int64_t) override { return {2026, 12, day_, 10, 0, 0}; }
-
- private:
-  int day_;
+// The four kinds of run a fault can meet, each arranged from nothing.
+struct Scenario {
+  const char* what;
+  std::string list;
+  std::string totals;  // "" for none
+  std::string marker;  // "" for none
 };
 
-class RunUnderFaults : public testing::TempCwd {
+const Scenario kScenarios[] = {
+    {"first run", "WH * Word Hunt\r\nGMQ * Quiz\r\n", "", ""},
+    {"same day", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}), "12-20-2026\r\n"},
+    // The stored order differs from the list, so the reconciliation changes
+    // the records before the roll-up does.
+    {"new day", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}), "12-19-2026\r\n"},
+    {"new day, one door gained and one lost",
+     "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"GMQ", 10, 100}, {"OLD", 5, 50}, {"WH", 20, 200}}),
+     "12-19-2026\r\n"},
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what; }
+
+// What a run leaves that matters: the stored files and the report.
+struct Outcome {
+  std::optional<std::string> totals, marker, report;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  auto show = [&](const char* name, const std::optional<std::string>& bytes) {
+    *out << name << "=" << (bytes ? ::testing::PrintToString(*bytes) : "none")
+         << " ";
+  };
+  show("dax", o.totals);
+  show("dmf", o.marker);
+  show("report", o.report);
+}
+
+class RunUnderFaults : public testing::TempCwd,
+                       public ::testing::WithParamInterface<Scenario> {
  protected:
   void Arrange() {
+    for (const char* name : {"quorvel.dax", "quorvel.dmf", "quorvel.tmp",
+                             "quorvel.dmt", "OUT.TXT"})
+      std::remove(name);
     std::string config(400, '\0');
     Write("config.tg", config);
     Write("sysop.log",
-          "ran GMQ\r\n(spent 00:01:00)\r\nran WH\r\n(spent 00:02:00)\r\n");
-    Write("quorvel.lst", "WH * Word Hunt\r\nGMQ * Quiz\r\n");
-    // The stored order differs from the list, so the reconciliation changes
-    // the file before the roll-up does.
-    Write("quorvel.dax", TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}));
-    Write("quorvel.dmf", "12-19-2026\r\n");
+          "ran GMQ\r\n(spent 00:01:00)\r\nran WH\r\n(spent 00:02:00)\r\n"
+          "ran NEW\r\n(spent 00:03:00)\r\n");
+    const Scenario& s = GetParam();
+    Write("quorvel.lst", s.list);
+    if (!s.totals.empty()) Write("quorvel.dax", s.totals);
+    if (!s.marker.empty()) Write("quorvel.dmf", s.marker);
   }
 
-  int Run(DosFs& fs, int day, RecordingScreen* screen) {
-    FixedClock clock(day);
+  static int Run(DosFs& fs, RecordingScreen* screen) {
+    testing::FixedClock clock("2026-12-20 10:00:00");
+    StatsEnv env{&fs, screen, &clock};
+    return RunStats(" out.txt", env);
+  }
+  int CleanRun() {
+    RecordingScreen screen;
+    return Run(*host_, &screen);
+  }
+  static Outcome Now() {
+    return {Read("quorvel.dax"), Read("quorvel.dmf"), Read("OUT.TXT")};
+  }
+
+  // The scenario's run undisturbed, then a rerun on the same day: after any
+  // fault and two clean runs everything must stand exactly so.
+  void SetUp() override {
+    TempCwd::SetUp();
+    Arrange();
+    before_ = Read("quorvel.dax");
+    ASSERT_EQ(CleanRun(), 0);
+    after_one_ = Now();
+    ASSERT_EQ(CleanRun(), 0);
+    after_two_ = Now();
+  }
+
+  // The file layer's calls in one run of the scenario.
+  int CallsInOneRun() {
+    Arrange();
+    FaultyFs counting(host_.get(), 0);
+    RecordingScreen screen;
+    Run(counting, &screen);
+    return counting.calls();
+  }
+
+  // After a stopped run, the stored figures are the earlier ones or the
+  // complete new ones, and clean runs give exactly the undisturbed result.
+  void ExpectNothingLostOrDoubled() {
+    std::optional<std::string> totals = Read("quorvel.dax");
+    EXPECT_TRUE(totals == before_ || totals == after_one_.totals)
+        << ::testing::PrintToString(totals);
+    EXPECT_EQ(CleanRun(), 0);
+    Outcome one = Now();
+    EXPECT_EQ(one.totals, after_one_.totals);
+    EXPECT_EQ(one.marker, after_one_.marker);
+    EXPECT_EQ(CleanRun(), 0);
+    EXPECT_EQ(Now(), after_two_);
+    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "OUT.TXT.qvw"})
+      EXPECT_FALSE(Exists(work)) << work;
+  }
+
+  std::unique_ptr<DosFs> host_ = MakeHostFs();
+  std::optional<std::string> before_;
+  Outcome after_one_, after_two_;
+};
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::kOnce:
+      return "once";
+    case Fault::kDiskFull:
+      return "disk full";
+    case Fault::kKill:
+      return "killed";
+    case Fault::kNoMemory:
+      return "no memory";
+  }
+  return "?";
+}
+
+// Whatever call fails, once, with the disk staying full, or for want of
+// memory, the run says so in one line and exits 1, and nothing is lost or
+// counted twice.
+TEST_P(RunUnderFaults, NoFigureIsLostOrCountedTwice) {
+  const int calls = CallsInOneRun();
+  for (Fault fault : {Fault::kOnce, Fault::kDiskFull, Fault::kNoMemory}) {
+    const std::string line =
+        fault == Fault::kNoMemory
+            ? "quorvel !(fatal-008) : out of memory\n"
+            : "quorvel !(fatal-008) : injected failure: No space left on "
+              "device\n";
+    for (int fail_at = 1; fail_at <= calls; ++fail_at) {
+      SCOPED_TRACE(std::string(FaultName(fault)) + " at call " +
+                   std::to_string(fail_at));
+      Arrange();
+      FaultyFs faulty(host_.get(), fail_at, fault);
+      RecordingScreen screen;
+      int code = Run(faulty, &screen);
+      ASSERT_TRUE(faulty.fired());
+      SCOPED_TRACE(faulty.failed_call());
+      EXPECT_EQ(code, 1);
+      const std::string& out = screen.output();
+      ASSERT_GE(out.size(), line.size());
+      EXPECT_EQ(out.substr(out.size() - line.size()), line) << out;
+      EXPECT_EQ(out.find("quorvel !("), out.size() - line.size()) << out;
+      ExpectNothingLostOrDoubled();
+    }
+  }
+}
+
+// The process killed at every call of the file layer: nothing is lost or
+// counted twice either.
+TEST_P(RunUnderFaults, KilledAtAnyCallLosesNothing) {
+  const int calls = CallsInOneRun();
+  for (int kill_at = 1; kill_at <= calls; ++kill_at) {
+    SCOPED_TRACE("killed before call " + std::to_string(kill_at));
+    Arrange();
+    int code = RunInChildProcess([&] {
+      FaultyFs faulty(host_.get(), kill_at, Fault::kKill);
+      RecordingScreen screen;
+      return Run(faulty, &screen);
+    });
+    if (code == -1) GTEST_SKIP() << "this host cannot copy a process";
+    EXPECT_EQ(code, kKilledExitCode);
+    ExpectNothingLostOrDoubled();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FourRuns, RunUnderFaults, ::testing::ValuesIn(kScenarios),
+    [](const ::testing::TestParamInfo<Scenario>& param_info) {
+      std::string name;
+      for (const char* p = param_info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+class RandomInput : public testing::TempCwd {
+ protected:
+  static int Run(DosFs& fs, int day, RecordingScreen* screen) {
+    testing::FixedClock clock("2026-12-" + std::to_string(day) + " 10:00:00");
     StatsEnv env{&fs, screen, &clock};
     return RunStats(" out.txt", env);
   }
 };
 
-// Whatever call fails, the run says so in one line, the totals file stays
-// whole, and the next run ends with each day's figures counted exactly once.
-TEST_F(RunUnderFaults, NoFigureIsLostOrCountedTwice) {
-  auto host = MakeHostFs();
-  const std::string rolled_once =
-      TotalsFileBytes({{"WH", 21, 203}, {"GMQ", 11, 102}});
-  for (int fail_at = 1;; ++fail_at) {
-    SCOPED_TRACE(fail_at);
-    Arrange();
-    FaultyFs faulty(host.get(), fail_at);
-    RecordingScreen screen;
-    int code = Run(faulty, 20, &screen);
-    if (!faulty.fired()) {
-      EXPECT_EQ(code, 0);
-      EXPECT_EQ(Read("quorvel.dax"), rolled_once);
-      break;
-    }
-    SCOPED_TRACE(faulty.failed_call());
-    EXPECT_EQ(code, 1);
-    const std::string& out = screen.output();
-    EXPECT_NE(out.find("\nquorvel !(fatal-008) : injected failure\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(out.substr(out.size() - 40),
-              "quorvel !(fatal-008) : injected failure\n");
-    // The totals file is always a whole one; after the retry, exactly one
-    // roll-up happened (only a refused marker rename can repeat one).
-    ASSERT_TRUE(Exists("quorvel.dax"));
-    RecordingScreen retry_screen;
-    EXPECT_EQ(Run(*host, 20, &retry_screen), 0);
-    if (faulty.failed_call() != "rename quorvel.dmt") {
-      EXPECT_EQ(Read("quorvel.dax"), rolled_once);
-    }
-    EXPECT_EQ(Read("quorvel.dmf"), "12-20-2026\r\n");
-    EXPECT_FALSE(Exists("quorvel.tmp"));
-    EXPECT_FALSE(Exists("quorvel.dmt"));
-  }
-}
-
 // Random bytes in every input file: each run ends with one of its own
 // lines, and a totals file it leaves behind is whole.
-TEST_F(RunUnderFaults, AnyInputEndsWithOneOfTheRunsOwnLines) {
+TEST_F(RandomInput, AnyInputEndsWithOneOfTheRunsOwnLines) {
   std::mt19937 random(20261220);
   auto bytes = [&](size_t most, const std::string& alphabet) {
     std::string out(random() % (most + 1), ' ');

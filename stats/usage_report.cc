@@ -11,6 +11,7 @@
 #include "stats/door_totals.h"
 #include "stats/files.h"
 #include "stats/messages.h"
+#include "stats/totals_commit.h"
 
 namespace quorvel {
 namespace {
@@ -76,17 +77,16 @@ std::string TotalsRow(const std::vector<ReportRow>& rows) {
          Cell(total_minutes, 10) + kVertical;
 }
 
+// The report replaces the old one in one step: a caller on another node
+// never reads half of it, and a full disk leaves the old one.
 Status WriteReportFile(DosFs& fs, const std::string& name,
                        const std::vector<std::string>& lines) {
-  std::unique_ptr<File> file;
-  QV_RETURN_IF_ERROR(fs.Open(name, OpenMode::kCreate, &file));
-  TextWriter writer(file.get());
-  for (const std::string& line : lines) writer.WriteLine(line);
-  return writer.Close(/*sync=*/false);
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return fs.ReplaceContents(name, bytes);
 }
 
-// The day's figures become the stored totals; the marker follows them into
-// place right after, so a run stopped before leaves the day to the next run.
+// The day's figures become the stored totals, and the marker follows them.
 Status RollUp(DosFs& fs, const std::vector<ReportRow>& rows,
               const std::vector<TotalsRecord>& stored,
               const std::string& today) {
@@ -94,13 +94,7 @@ Status RollUp(DosFs& fs, const std::vector<ReportRow>& rows,
   for (size_t i = 0; i < rows.size(); ++i)
     updated.push_back(
         {stored[i].key, rows[i].total_uses, rows[i].total_minutes});
-  QV_RETURN_IF_ERROR(
-      WriteWorkFile(fs, files::kTotalsWork, TotalsFileBytes(updated)));
-  QV_RETURN_IF_ERROR(
-      WriteWorkFile(fs, files::kDayMarkerWork, DayMarkerBytes(today)));
-  QV_RETURN_IF_ERROR(PutInPlace(fs, files::kTotalsWork, files::kTotals));
-  QV_RETURN_IF_ERROR(PutInPlace(fs, files::kDayMarkerWork, files::kDayMarker));
-  return fs.SyncDirectoryOf(files::kTotals);
+  return CommitTotalsAndMarker(fs, TotalsFileBytes(updated), today);
 }
 
 }  // namespace

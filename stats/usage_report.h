@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 #include "stats/log_analysis.h"
 #include "stats/totals_record.h"
 

@@ -150,7 +150,7 @@ TEST_F(WriteReportTest, ReportThatCannotBeWrittenRollsNothingUp) {
   input.output_name = "NO/SUCH/DIR/OUT.TXT";
   Status status = WriteUsageReport(*fs, screen_, clock, input);
   EXPECT_EQ(status.message(),
-            "open NO/SUCH/DIR/OUT.TXT: No such file or directory");
+            "create NO/SUCH/DIR/OUT.TXT: No such file or directory");
   EXPECT_FALSE(Exists("quorvel.dax"));
   EXPECT_EQ(Read("quorvel.dmf"), "12-19-2026\r\n");
 }

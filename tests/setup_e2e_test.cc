@@ -51,7 +51,8 @@ class SetupTest : public BbsDir {
   }
 };
 
-TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndLeavesNoConfig) {
+// A missing config.tg is not created, and an empty one is left for the BBS.
+TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndChangesNothing) {
   for (bool config_exists : {false, true}) {
     SCOPED_TRACE(config_exists ? "empty config.tg" : "no config.tg");
     Write("quorvel.lst", "OLD * kept as it was\r\n");
@@ -59,7 +60,8 @@ TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndLeavesNoConfig) {
     RunResult result = RunQvset();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, kBanner + "qvset! : config.tg 0 length, abort\n");
-    EXPECT_FALSE(Exists("config.tg"));
+    EXPECT_EQ(Read("config.tg"),
+              config_exists ? std::optional<std::string>("") : std::nullopt);
     EXPECT_EQ(Read("quorvel.lst"), "OLD * kept as it was\r\n");
   }
 }

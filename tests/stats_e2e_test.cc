@@ -85,8 +85,9 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
   RunResult again = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), zeros);
-  EXPECT_NE(Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
-            std::string::npos);
+  EXPECT_NE(
+      Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
+      std::string::npos);
 
   // The next day rolls the log's figures up once; a rerun shows them stored.
   RunQuorvel({"out.txt"}, kTomorrow);
@@ -107,6 +108,52 @@ TEST_F(QuorvelRun, ListChangesReconcileTheTotals) {
   RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(Read("quorvel.dax"),
             Slot("wh", 7, 55) + Slot("NEW", 0, 0) + Slot("GMQ", 9, 99));
+}
+
+// A clock set back does not count a day again: runs dated 19, 20, 19 and
+// 20 December roll up one day, and the run dated before the marker says so.
+TEST_F(QuorvelRun, ClockSetBackCountsNoDayTwice) {
+  RunQuorvel({"out.txt"}, "2026-12-19 10:00:00");
+  RunQuorvel({"out.txt"}, "2026-12-20 10:00:00");
+  const std::string once = Slot("GMQ", 3, 96) + Slot("WH", 0, 0);
+  EXPECT_EQ(Read("quorvel.dax"), once);
+  RunResult back = RunQuorvel({"out.txt"}, "2026-12-19 10:00:00");
+  EXPECT_EQ(back.exit_code, 0);
+  EXPECT_NE(back.output.find(
+                "\xFE warning: today, 12-19-2026, comes before the day "
+                "marker's 12-20-2026, so nothing is rolled up; if the clock "
+                "was once set ahead, delete quorvel.dmf and the next run "
+                "starts a new day\n"),
+            std::string::npos)
+      << back.output;
+  EXPECT_EQ(Read("quorvel.dmf"), "12-20-2026\r\n");
+  RunQuorvel({"out.txt"}, "2026-12-20 10:00:00");
+  EXPECT_EQ(Read("quorvel.dax"), once);
+}
+
+// Dates are compared as dates; a marker that is no date still means a new
+// day, as any other difference does.
+TEST_F(QuorvelRun, MarkerIsComparedAsADate) {
+  const struct {
+    const char* marker;
+    bool rolls_up;
+  } cases[] = {
+      {"12-21-2026\r\n", false}, {"01-01-2027\r\n", false},
+      {"12-31-2025\r\n", true},  {"12-19-2026\r\n", true},
+      {"8-6-1996\r\n", true},    {"12-20-2026 \r\n", true},
+      {"13-01-2026\r\n", true},  {"not a date\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
+    Write("quorvel.dmf", c.marker);
+    RunQuorvel({"out.txt"}, kToday);
+    EXPECT_EQ(Read("quorvel.dax"), c.rolls_up
+                                       ? Slot("GMQ", 4, 97) + Slot("WH", 0, 0)
+                                       : Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
+    EXPECT_EQ(Read("quorvel.dmf"),
+              c.rolls_up ? std::string(kTodayText) + "\r\n" : c.marker);
+  }
 }
 
 TEST_F(QuorvelRun, MissingMarkerWithTotalsIsANewDay) {
@@ -135,8 +182,8 @@ void Put(const std::filesystem::path& dir, const std::string& name,
   std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Each ending leaves every file as it was, apart from the one empty file
-// that a check deletes.
+// Each ending leaves every file as it was: an empty file that a check finds
+// is left too, since the BBS may be about to write it.
 TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   const EndingCase& c = GetParam();
   if (ThisHost() == HostKind::kWindows && c.what == std::string("spaces only"))
@@ -151,12 +198,7 @@ TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   ASSERT_GE(run.output.size(), c.last_line.size() + 1);
   EXPECT_EQ(run.output.substr(run.output.size() - c.last_line.size() - 1),
             c.last_line + "\n");
-  auto after = Snapshot();
-  for (const char* deleted :
-       {"config.tg", "LOGS/sysop.log", "sysop.log", "quorvel.lst"}) {
-    if (before.count(deleted) && before[deleted].empty()) before.erase(deleted);
-  }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,8 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"report directory missing",
                    {"nodir/out.txt"},
                    nullptr,
-                   "quorvel !(fatal-008) : open NODIR/OUT.TXT: No such file or "
-                   "directory",
+                   "quorvel !(fatal-008) : create NODIR/OUT.TXT: No such file "
+                   "or directory",
                    1}),
     [](const ::testing::TestParamInfo<EndingCase>& param_info) {
       std::string name;
@@ -249,8 +291,8 @@ TEST_F(QuorvelRun, DamagedTotalsStopBeforeAnyFileChanges) {
   Write("quorvel.dax",
         Slot("GMQ", 1, 1) + std::string("\x1D\x00", 2) + std::string(28, ' '));
   Write("quorvel.dmf", "12-19-2026\r\n");
-  Write("quorvel.tmp", "left by a crash");
   auto before = Snapshot();
+  Write("quorvel.tmp", "left by a crash");  // uncommitted, so discarded
   RunResult run = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find(

@@ -1,0 +1,29 @@
+// The defaults of the file layer, built from its other calls; nothing here
+// is host-specific.
+#include "platform/dos_fs.h"
+
+namespace quorvel {
+
+Status DosFs::Probe(const std::string& name, EntryKind* kind) {
+  std::unique_ptr<File> file;
+  Status opened = Open(name, OpenMode::kRead, &file);
+  *kind = EntryKind::kMissing;
+  if (opened.IsNotFound()) return Status::Ok();
+  QV_RETURN_IF_ERROR(opened);
+  *kind = EntryKind::kFile;
+  return file->Close();
+}
+
+Status DosFs::ReplaceContents(const std::string& name, std::string_view bytes) {
+  std::unique_ptr<File> file;
+  QV_RETURN_IF_ERROR(Open(name, OpenMode::kCreate, &file));
+  Status status = file->WriteAt(0, bytes);
+  Status closed = file->Close();
+  return status.ok() ? closed : status;
+}
+
+Status DosFs::TryLockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) {
+  return LockCurrentDirectory(lock);
+}
+
+}  // namespace quorvel
