@@ -6,9 +6,14 @@
 
 namespace quorvel {
 
+// The tail as the host hands it over. On POSIX the shell has split it into
+// words, which are joined again (JoinArguments); on Windows it is the raw
+// command line after the program name, quotes and spacing untouched.
+std::string CommandTail(int argc, const char* const* argv);
+
 // The arguments after the program name joined with single spaces, with the
 // leading space DOS puts before them.
-std::string CommandTail(int argc, const char* const* argv);
+std::string JoinArguments(int argc, const char* const* argv);
 
 }  // namespace quorvel
 

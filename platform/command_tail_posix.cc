@@ -4,12 +4,7 @@
 namespace quorvel {
 
 std::string CommandTail(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+  return JoinArguments(argc, argv);
 }
 
 }  // namespace quorvel

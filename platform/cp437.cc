@@ -40,6 +40,24 @@ void AppendUtf8(uint16_t code, std::string* out) {
 
 }  // namespace
 
+char32_t Cp437ToUnicode(unsigned char byte) {
+  return byte < 0x80 ? char32_t(byte) : char32_t(kUpperHalf[byte - 0x80]);
+}
+
+bool UnicodeToCp437(char32_t code, char* byte) {
+  if (code < 0x80) {
+    *byte = char(code);
+    return true;
+  }
+  for (int i = 0; i < 128; ++i) {
+    if (kUpperHalf[i] == code) {
+      *byte = char(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -2,16 +2,16 @@
 #include "platform/dos_find.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/host.h"
+#include "tests/temp_dir.h"
 
 namespace quorvel {
 namespace {
@@ -90,6 +90,12 @@ TEST(SplitDosPatternTest, CutsAfterTheLastSeparatorOrTheDrive) {
   }
 }
 
+// The archive bit is the host's: Windows sets it on every new file, as DOS
+// did, and a POSIX host has none.
+uint8_t WithoutArchive(uint8_t attribute) {
+  return uint8_t(attribute & ~kAttrArchive);
+}
+
 uint16_t Word(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
 
 struct Listed {
@@ -101,12 +107,9 @@ struct Listed {
 class HostFindTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qvfind.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = testing::MakeTempDir("qvfind");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { testing::RemoveTree(dir_); }
 
   void Touch(const std::string& name, const std::string& bytes = "") {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -134,18 +137,27 @@ class HostFindTest : public ::testing::Test {
 
   std::string Dos() const { return dir_.string() + "\\"; }
 
+
   std::filesystem::path dir_;
   std::unique_ptr<DosFind> find_ = MakeHostFind();
 };
 
 TEST_F(HostFindTest, FindsMatchesCaseBlindSortedByName) {
-  for (const char* name : {"main.mnu", "MAIN.MNU", "b.mnu", "A.MNU",
-                           "notes.txt", "mnu", "a.mnu.bak"})
+  for (const char* name :
+       {"main.mnu", "b.mnu", "A.MNU", "notes.txt", "mnu", "a.mnu.bak"})
     Touch(name);
-  EXPECT_EQ(
-      Names(FindAll(Dos() + "*.MNU")),
-      (std::vector<std::string>{"A.MNU", "MAIN.MNU", "b.mnu", "main.mnu"}));
+  EXPECT_EQ(Names(FindAll(Dos() + "*.MNU")),
+            (std::vector<std::string>{"A.MNU", "b.mnu", "main.mnu"}));
   EXPECT_TRUE(find_->TakeWarnings().empty());
+}
+
+TEST_F(HostFindTest, ListsEachCaseVariant) {
+  if (testing::FoldsCase(dir_))
+    GTEST_SKIP() << "this file system folds case: MAIN.MNU and main.mnu "
+                    "are one file";
+  for (const char* name : {"main.mnu", "MAIN.MNU", "b.mnu"}) Touch(name);
+  EXPECT_EQ(Names(FindAll(Dos() + "*.MNU")),
+            (std::vector<std::string>{"MAIN.MNU", "b.mnu", "main.mnu"}));
 }
 
 TEST_F(HostFindTest, PassesOverLongNamesWithAWarning) {
@@ -164,19 +176,31 @@ TEST_F(HostFindTest, PassesOverLongNamesWithAWarning) {
 
 TEST_F(HostFindTest, GivesAttributesAndSizes) {
   Touch("PLAIN.MNU", "12345");
-  Touch(".mnu", "1");
   std::filesystem::create_directory(dir_ / "SUB.MNU");
   std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
-  ASSERT_EQ(listed.size(), 3u);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].name, "PLAIN.MNU");
+  EXPECT_EQ(WithoutArchive(listed[0].attribute), 0);
+  EXPECT_EQ(listed[0].size, 5u);
+  EXPECT_EQ(listed[1].name, "SUB.MNU");
+  EXPECT_EQ(WithoutArchive(listed[1].attribute), kAttrDirectory);
+  EXPECT_EQ(listed[1].size, 0u);
+  // Without the directory bit only the plain file is found.
+  EXPECT_EQ(Names(FindAll(Dos() + "*.MNU", 0)),
+            (std::vector<std::string>{"PLAIN.MNU"}));
+}
+
+TEST_F(HostFindTest, DotNamesAreHidden) {
+  if (ThisHost() != HostKind::kPosix)
+    GTEST_SKIP() << "only a POSIX host hides a name by its leading dot; "
+                    "Windows has an attribute for it";
+  Touch(".mnu", "1");
+  Touch("PLAIN.MNU");
+  std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
+  ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].name, ".mnu");
   EXPECT_EQ(listed[0].attribute, kAttrHidden);
-  EXPECT_EQ(listed[1].name, "PLAIN.MNU");
-  EXPECT_EQ(listed[1].attribute, 0);
-  EXPECT_EQ(listed[1].size, 5u);
-  EXPECT_EQ(listed[2].name, "SUB.MNU");
-  EXPECT_EQ(listed[2].attribute, kAttrDirectory);
-  EXPECT_EQ(listed[2].size, 0u);
-  // Without the directory and hidden bits only the plain file is found.
+  // Without the hidden bit the dot file is not found.
   EXPECT_EQ(Names(FindAll(Dos() + "*.MNU", 0)),
             (std::vector<std::string>{"PLAIN.MNU"}));
 }
@@ -188,13 +212,16 @@ TEST_F(HostFindTest, DotEntriesComeWithStarDotStar) {
 }
 
 TEST_F(HostFindTest, ReadOnlyFileHasTheReadOnlyBit) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   Touch("LOCKED.MNU");
   std::filesystem::permissions(dir_ / "LOCKED.MNU",
                                std::filesystem::perms::owner_read);
+  // On POSIX the bit says whether this user may write the file.
+  if (ThisHost() == HostKind::kPosix &&
+      std::ofstream(dir_ / "LOCKED.MNU", std::ios::app))
+    GTEST_SKIP() << "root may write any file";
   std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].attribute, kAttrReadOnly);
+  EXPECT_EQ(WithoutArchive(listed[0].attribute), kAttrReadOnly);
 }
 
 TEST_F(HostFindTest, GivesLocalTimeAsDosWords) {
@@ -207,8 +234,9 @@ TEST_F(HostFindTest, GivesLocalTimeAsDosWords) {
   local.tm_min = 5;
   local.tm_sec = 10;
   local.tm_isdst = -1;
-  struct timeval times[2] = {{::mktime(&local), 0}, {::mktime(&local), 0}};
-  ASSERT_EQ(::utimes((dir_ / "OLD.MNU").c_str(), times), 0);
+  auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  std::filesystem::last_write_time(
+      dir_ / "OLD.MNU", std::chrono::file_clock::from_sys(when));
   uint8_t area[dta::kSize] = {};
   ASSERT_TRUE(find_->FindFirst(Dos() + "*.MNU", 0x3E, area));
   EXPECT_EQ(Word(area + dta::kDate), (16 << 9) | (8 << 5) | 7);

@@ -28,6 +28,13 @@
 //  - A name found nowhere resolves to a path that does not exist (its
 //    directory does not exist either, for kCreate), so the open fails as for
 //    any missing file.
+//
+// On Windows drive letters are the host's own: an unmapped "X:" is used as
+// it is, and so is a rooted name when no mapped drive holds the current
+// directory (there are no ancestors to search). Mapped drives, rooted names
+// and "X:name" follow the rules above. The file system folds case itself,
+// so components are kept as given. Host paths are UTF-8 there, with the
+// name's code page 437 bytes turned into their characters.
 #ifndef PLATFORM_DOS_PATH_H_
 #define PLATFORM_DOS_PATH_H_
 

@@ -20,10 +20,6 @@
 namespace quorvel {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
@@ -34,39 +30,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
-}
-
-bool HasWildcard(std::string_view part) {
-  return part.find_first_of("*?") != std::string_view::npos;
-}
-
-struct DosName {
-  char drive = 0;       // upper-case letter, 0 when the name gives none
-  bool rooted = false;  // starts at the root of its drive
-  std::vector<std::string> parts;
-};
-
-DosName Parse(std::string_view rest) {
-  DosName name;
-  if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
-    name.drive = UpperAscii(rest[0]);
-    rest.remove_prefix(2);
-  }
-  name.rooted = !rest.empty() && IsSeparator(rest[0]);
-  std::string part;
-  auto take = [&name, &part] {
-    std::string component = DosComponent(part);
-    if (!component.empty()) name.parts.push_back(std::move(component));
-    part.clear();
-  };
-  for (char c : rest) {
-    if (IsSeparator(c))
-      take();
-    else
-      part += c;
-  }
-  take();
-  return name;
 }
 
 // "" stands for the current directory, so relative names stay relative.
@@ -173,12 +136,6 @@ std::string FromAncestors(const std::vector<std::string>& parts, bool create) {
   return WalkUnder("", parts).path;
 }
 
-std::string DriveRoot(char drive) {
-  std::string variable = std::string("QUORVEL_DRIVE_") + drive;
-  const char* value = ::getenv(variable.c_str());
-  return value == nullptr ? "" : value;
-}
-
 std::string RealPath(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr) return "";
@@ -200,7 +157,7 @@ char CurrentDrive() {
   char drive = 0;
   size_t depth = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string root = DriveRoot(letter);
+    std::string root = DriveVariable(letter);
     if (root.empty() || !HoldsCurrentDirectory(root)) continue;
     size_t length = RealPath(root).size();
     if (drive != 0 && length <= depth) continue;
@@ -214,7 +171,7 @@ std::string Resolve(DosName name, PathUse use) {
   bool create = use == PathUse::kCreate ||
                 (!name.parts.empty() && HasWildcard(name.parts.back()));
   if (name.rooted && name.drive == 0) name.drive = CurrentDrive();
-  std::string root = name.drive == 0 ? "" : DriveRoot(name.drive);
+  std::string root = name.drive == 0 ? "" : DriveVariable(name.drive);
   if (name.rooted) {
     if (root.empty()) return FromAncestors(name.parts, create);
     return WalkUnder(root, name.parts).path;
@@ -226,10 +183,16 @@ std::string Resolve(DosName name, PathUse use) {
 
 }  // namespace
 
+std::string DriveVariable(char drive) {
+  std::string variable = std::string("QUORVEL_DRIVE_") + drive;
+  const char* value = ::getenv(variable.c_str());
+  return value == nullptr ? "" : value;
+}
+
 std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
   // "X:" alone, like "", stands for the current directory; the host spells
   // it ".", since an empty path names nothing.
-  std::string path = Resolve(Parse(dos_name), use);
+  std::string path = Resolve(ParseDosName(dos_name), use);
   return path.empty() ? "." : path;
 }
 

@@ -3,8 +3,6 @@
 #include "platform/dos_path.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,8 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
+#include "platform/host.h"
+#include "tests/temp_dir.h"
 
 namespace quorvel {
 namespace {
@@ -27,10 +27,8 @@ namespace fs = std::filesystem;
 class DosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "qvpath.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
+    root_ = fs::canonical(testing::MakeTempDir("qvpath"));
+    folds_case_ = testing::FoldsCase(root_);
     saved_cwd_ = fs::current_path();
     ClearDrives();
   }
@@ -38,12 +36,12 @@ class DosPathTest : public ::testing::Test {
   void TearDown() override {
     fs::current_path(saved_cwd_);
     ClearDrives();
-    fs::remove_all(root_);
+    testing::RemoveTree(root_);
   }
 
   static void ClearDrives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter)
-      ::unsetenv((std::string("QUORVEL_DRIVE_") + letter).c_str());
+      UnsetEnvironment(std::string("QUORVEL_DRIVE_") + letter);
   }
 
   // Entries ending in "/" are directories, the others files.
@@ -73,33 +71,51 @@ class DosPathTest : public ::testing::Test {
 
   void MapDrive(char letter, const std::string& relative) {
     std::string value = relative.empty() ? "" : (root_ / relative).string();
-    ::setenv((std::string("QUORVEL_DRIVE_") + letter).c_str(), value.c_str(),
-             1);
+    SetEnvironment(std::string("QUORVEL_DRIVE_") + letter, value);
   }
 
   void EnterDirectory(const std::string& relative) {
     fs::current_path(root_ / relative);
   }
 
-  // The resolved host path relative to the tree, so tables stay readable;
-  // a path outside the tree comes back whole, marked "outside:".
+  // The resolved host path relative to the tree, with "/" between its
+  // components, so tables stay readable; a path outside the tree comes back
+  // whole, marked "outside:". Where the file system folds case, so that any
+  // spelling names the file, it comes back upper-cased.
   std::string Resolve(const std::string& dos_name, PathUse use) const {
     fs::path path = DosNameToHostPath(dos_name, use);
     if (path.is_relative()) path = fs::current_path() / path;
-    fs::path relative = path.lexically_normal().lexically_relative(root_);
+    fs::path relative =
+        fs::path(Comparable(path.lexically_normal().string()))
+            .lexically_relative(Comparable(root_.string()));
     if (relative.empty() || *relative.begin() == "..")
       return "outside:" + path.string();
-    return relative.string();
+    return relative.generic_string();
+  }
+
+  // A path as this file system tells names apart.
+  std::string Comparable(std::string path) const {
+    if (!folds_case_) return path;
+    for (char& ch : path) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+    return path;
   }
 
   fs::path root_;
   fs::path saved_cwd_;
+  bool folds_case_ = false;
 };
 
 // An emulator's C: drive with a BBS in TG, as the BBS leaves it.
 const std::vector<std::string> kBbsTree = {
     "c/TG/CONFIG.TG",      "c/TG/QUORVEL.LST", "c/TG/LOGS/SYSOP.LOG",
     "c/TG/MENUS/MAIN.MNU", "c/TG/TEXT/",
+};
+
+// What a case needs of the host besides mapped drives.
+enum class Needs {
+  kNothing,
+  kAncestors,     // unmapped drive letters found through the ancestors
+  kCaseApartFs,   // the programs, not the file system, fold case
 };
 
 struct Case {
@@ -110,6 +126,7 @@ struct Case {
   const char* dos_name;
   PathUse use;
   const char* want;  // relative to the tree
+  Needs needs = Needs::kNothing;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -122,12 +139,16 @@ class ResolvesTest : public DosPathTest,
 
 TEST_P(ResolvesTest, ToTheExpectedHostPath) {
   const Case& c = GetParam();
+  if (c.needs == Needs::kAncestors && ThisHost() == HostKind::kWindows)
+    GTEST_SKIP() << "drive letters are Windows' own: no ancestor search";
+  if (c.needs == Needs::kCaseApartFs && folds_case_)
+    GTEST_SKIP() << "this file system folds case itself";
   std::vector<std::string> tree = kBbsTree;
   tree.insert(tree.end(), c.extra.begin(), c.extra.end());
   MakeTree(tree);
   for (const auto& [letter, dir] : c.drives) MapDrive(letter, dir);
   EnterDirectory(c.cwd);
-  EXPECT_EQ(Resolve(c.dos_name, c.use), c.want) << c.what;
+  EXPECT_EQ(Resolve(c.dos_name, c.use), Comparable(c.want)) << c.what;
 }
 
 const Case kCases[] = {
@@ -144,91 +165,104 @@ const Case kCases[] = {
      "c/TG",
      "C:\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"every component folds, the drive letter too",
      {},
      {},
      "c/TG",
      "c:\\tg\\logs\\SYSOP.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"slashes and doubled separators",
      {},
      {},
      "c/TG",
      "C:/TG\\\\LOGS//sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"ancestor rule from a deeper directory",
      {},
      {},
      "c/TG/MENUS",
      "C:\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"the deepest ancestor holding the name wins",
      {"c/TG/TG/LOGS/SYSOP.LOG"},
      {},
      "c/TG",
      "C:\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/TG/LOGS/SYSOP.LOG"},
+     "c/TG/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"new file in an existing directory, name as given",
      {},
      {},
      "c/TG",
      "C:\\TG\\TEXT\\LOGON.MSG",
      kNew,
-     "c/TG/TEXT/LOGON.MSG"},
+     "c/TG/TEXT/LOGON.MSG",
+     Needs::kAncestors},
     {"new file keeps its own case",
      {},
      {},
      "c/TG",
      "C:\\TG\\TEXT\\out.txt",
      kNew,
-     "c/TG/TEXT/out.txt"},
+     "c/TG/TEXT/out.txt",
+     Needs::kAncestors},
     {"an existing case variant is reused for writing",
      {"c/TG/TEXT/logon.msg"},
      {},
      "c/TG",
      "C:\\TG\\TEXT\\LOGON.MSG",
      kNew,
-     "c/TG/TEXT/logon.msg"},
+     "c/TG/TEXT/logon.msg",
+     Needs::kAncestors},
     {"an existing file beats a deeper bare directory",
      {"c/TG/TEXT/LOGON.MSG", "c/TG/TG/TEXT/"},
      {},
      "c/TG",
      "C:\\TG\\TEXT\\logon.msg",
      kNew,
-     "c/TG/TEXT/LOGON.MSG"},
+     "c/TG/TEXT/LOGON.MSG",
+     Needs::kAncestors},
     {"exact name beats case variants",
      {"c/TG/LOGS/sysop.log"},
      {},
      "c/TG",
      "C:\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/LOGS/sysop.log"},
+     "c/TG/LOGS/sysop.log",
+     Needs::kCaseApartFs},
     {"first case variant in byte order",
      {"c/TG/LOGS/Sysop.Log", "c/TG/LOGS/sYSOP.LOG"},
      {},
      "c/TG",
      "C:\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kCaseApartFs},
     {"bytes above 7Fh do not fold",
      {"c/TG/\x84.TXT"},
      {},
      "c/TG",
      "\x8E.txt",
      kNew,
-     "c/TG/\x8E.txt"},
+     "c/TG/\x8E.txt",
+     Needs::kCaseApartFs},
     {"rooted name without a drive",
      {},
      {},
      "c/TG",
      "\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"relative directory",
      {},
      {},
@@ -242,14 +276,16 @@ const Case kCases[] = {
      "c/TG",
      "C:logs\\sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"search pattern keeps its directory",
      {},
      {},
      "c/TG",
      "C:\\TG\\MENUS\\*.MNU",
      kOld,
-     "c/TG/MENUS/*.MNU"},
+     "c/TG/MENUS/*.MNU",
+     Needs::kAncestors},
     {"mapped drive, run from elsewhere",
      {"elsewhere/"},
      {{'C', "c"}},
@@ -270,7 +306,8 @@ const Case kCases[] = {
      "c/TG",
      "C:\\TG\\LOGS\\sysop.log",
      kOld,
-     "c/TG/LOGS/SYSOP.LOG"},
+     "c/TG/LOGS/SYSOP.LOG",
+     Needs::kAncestors},
     {"rooted name lies on the mapped current drive",
      {"d/TG/LOGS/SYSOP.LOG"},
      {{'C', "c"}, {'D', "d"}},
@@ -386,7 +423,7 @@ TEST_F(DosPathTest, HostAbsolutePathResolvesFromTheRoot) {
   EnterDirectory("c/TG");
   std::string upper = (root_ / "c/TG/TEXT/OUT.TXT").string();
   for (char& ch : upper) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
-  EXPECT_EQ(Resolve(upper, kNew), "c/TG/TEXT/OUT.TXT");
+  EXPECT_EQ(Resolve(upper, kNew), Comparable("c/TG/TEXT/OUT.TXT"));
 }
 
 // A name that stands for the current directory is spelt "." for the host:
@@ -395,7 +432,6 @@ TEST_F(DosPathTest, HostAbsolutePathResolvesFromTheRoot) {
 TEST_F(DosPathTest, DriveWithNothingAfterItsColonIsTheCurrentDirectory) {
   MakeTree(kBbsTree);
   EnterDirectory("c/TG");
-  EXPECT_EQ(DosNameToHostPath("C:", kOld), ".");
   EXPECT_EQ(DosNameToHostPath("", kOld), ".");
   MapDrive('C', "c");
   EXPECT_EQ(DosNameToHostPath("c:", kOld), ".");
@@ -403,7 +439,15 @@ TEST_F(DosPathTest, DriveWithNothingAfterItsColonIsTheCurrentDirectory) {
   // Run from elsewhere, "C:" is the root of the drive.
   MakeTree({"elsewhere/"});
   EnterDirectory("elsewhere");
-  EXPECT_EQ(Resolve("C:", kOld), "c");
+  EXPECT_EQ(Resolve("C:", kOld), Comparable("c"));
+}
+
+TEST_F(DosPathTest, UnmappedDriveAloneIsTheCurrentDirectory) {
+  if (ThisHost() == HostKind::kWindows)
+    GTEST_SKIP() << "an unmapped C: is Windows' own drive, kept as it is";
+  MakeTree(kBbsTree);
+  EnterDirectory("c/TG");
+  EXPECT_EQ(DosNameToHostPath("C:", kOld), ".");
 }
 
 // The totals file is replaced by renaming the work file over it: an older
@@ -415,8 +459,15 @@ TEST_F(DosPathTest, RenameReplacesTheExistingCaseVariant) {
   auto host = MakeHostFs();
   ASSERT_TRUE(host->Rename("quorvel.tmp", "quorvel.dax").ok());
   EXPECT_EQ(ReadFile("QUORVEL.DAX"), "new totals");
-  EXPECT_FALSE(fs::exists("quorvel.dax"));
   EXPECT_FALSE(fs::exists("quorvel.tmp"));
+  // One file is left; where case tells names apart it is the old one.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  if (!folds_case_) {
+    EXPECT_EQ(names[0], "QUORVEL.DAX");
+  }
 }
 
 // Opening for writing reuses the upper-case file instead of adding another.

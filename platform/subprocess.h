@@ -26,6 +26,22 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
                                const std::string& cwd,
                                const std::map<std::string, std::string>& env);
 
+// What else a run may ask for.
+struct SubprocessOptions {
+  // Ends a program still running after this many seconds (0: no limit); its
+  // exit code is then kTimedOut.
+  int timeout_seconds = 0;
+  // Hands the program a pipe whose reading end is already closed, so every
+  // write to its standard output fails; nothing is collected.
+  bool output_closed = false;
+};
+inline constexpr int kTimedOut = 124;
+
+SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env,
+                               const SubprocessOptions& options);
+
 // The same, with the program on a pseudo-terminal of `columns` x `rows`
 // cells instead of a pipe; the output is every byte the terminal was sent.
 // Gives exit code -1 and no output where the host has no pseudo-terminals.
@@ -39,6 +55,11 @@ SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
 // the signal number for a child killed by a signal. Gives -1 where the host
 // cannot copy a process.
 int RunInChildProcess(const std::function<int()>& body);
+
+// Ends this process at once, as a power cut would: nothing is flushed or
+// closed in order. RunInChildProcess then gives kKilledExitCode.
+[[noreturn]] void KillThisProcess();
+extern const int kKilledExitCode;
 
 }  // namespace quorvel
 

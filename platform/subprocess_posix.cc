@@ -1,11 +1,15 @@
 // fork and exec, the child's standard output on a pipe (or a pseudo-
 // terminal) read to its end.
 #include <errno.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,12 +35,27 @@ namespace {
 }
 
 // Reads fd to its end: end of file on a pipe, EIO on a terminal whose other
-// side has closed.
-std::string ReadAll(int fd) {
+// side has closed. With a deadline, a child still writing (or silent) when
+// it passes is killed and *timed_out set.
+std::string ReadAll(int fd, pid_t pid = 0, int timeout_seconds = 0,
+                    bool* timed_out = nullptr) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::seconds(timeout_seconds);
   std::string bytes;
   char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+  for (;;) {
+    if (timeout_seconds > 0 && !*timed_out) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      struct pollfd wait = {fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) == 0) {
+        ::kill(pid, SIGKILL);
+        *timed_out = true;
+      }
+    }
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
     if (n > 0)
       bytes.append(buf, size_t(n));
     else if (errno != EINTR)
@@ -56,25 +75,41 @@ int WaitFor(pid_t pid) {
 
 SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
                                const std::string& cwd,
-                               const std::map<std::string, std::string>& env) {
+                               const std::map<std::string, std::string>& env,
+                               const SubprocessOptions& options) {
   SubprocessResult result;
   int out[2];
   if (argv.empty() || ::pipe(out) != 0) return result;
+  // Every write of the program then meets a pipe without a reader.
+  if (options.output_closed) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
   pid_t pid = ::fork();
   if (pid < 0) {
-    ::close(out[0]);
+    if (out[0] >= 0) ::close(out[0]);
     ::close(out[1]);
     return result;
   }
   if (pid == 0) {
-    ::close(out[0]);
+    if (out[0] >= 0) ::close(out[0]);
     StartChild(argv, cwd, env, out[1]);
   }
   ::close(out[1]);
-  result.output = ReadAll(out[0]);
-  ::close(out[0]);
+  bool timed_out = false;
+  if (out[0] >= 0) {
+    result.output = ReadAll(out[0], pid, options.timeout_seconds, &timed_out);
+    ::close(out[0]);
+  }
   result.exit_code = WaitFor(pid);
+  if (timed_out) result.exit_code = kTimedOut;
   return result;
+}
+
+SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
+                               const std::string& cwd,
+                               const std::map<std::string, std::string>& env) {
+  return RunSubprocess(argv, cwd, env, SubprocessOptions());
 }
 
 int RunInChildProcess(const std::function<int()>& body) {
@@ -102,6 +137,13 @@ SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
   ::close(terminal);
   result.exit_code = WaitFor(pid);
   return result;
+}
+
+const int kKilledExitCode = 128 + SIGKILL;
+
+void KillThisProcess() {
+  std::raise(SIGKILL);
+  std::abort();  // not reached: SIGKILL cannot be caught
 }
 
 }  // namespace quorvel

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -124,7 +123,7 @@ class FaultyFs : public DosFs {
   // refuses.
   bool Fail(const std::string& call, bool writes = false) {
     ++calls_;
-    if (calls_ == fail_at_ && fault_ == Fault::kKill) std::raise(SIGKILL);
+    if (calls_ == fail_at_ && fault_ == Fault::kKill) KillThisProcess();
     if (calls_ == fail_at_ && fault_ == Fault::kNoMemory) {
       failed_call_ = call;
       throw std::bad_alloc();
@@ -312,7 +311,7 @@ TEST_P(RunUnderFaults, KilledAtAnyCallLosesNothing) {
       return Run(faulty, &screen);
     });
     if (code == -1) GTEST_SKIP() << "this host cannot copy a process";
-    EXPECT_EQ(code, 128 + SIGKILL);
+    EXPECT_EQ(code, kKilledExitCode);
     ExpectNothingLostOrDoubled();
   }
 }

@@ -7,8 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "platform/host.h"
 #include "tests/e2e_support.h"
 #include "tests/menu_bytes.h"
+#include "tests/temp_dir.h"
 
 namespace quorvel::testing {
 namespace {
@@ -58,10 +60,16 @@ class EmulatorTree : public BbsDir {
     Write("c/TG/TEXT/WELCOME.ANS", "welcome\r\n");
   }
 
+  // On POSIX the tree's c/ is found as drive C: through the ancestors of
+  // the BBS directory. On Windows C: is the host's own drive, so the tree
+  // stands in for the emulator's drive C through its variable, as a
+  // system operator would set it.
   RunResult RunInBbs(const std::string& binary,
                      const std::vector<std::string>& args,
                      const std::string& when = kToday,
-                     const std::map<std::string, std::string>& env = {}) {
+                     std::map<std::string, std::string> env = {}) {
+    if (ThisHost() == HostKind::kWindows)
+      env.emplace("QUORVEL_DRIVE_C", Path("c").string());
     return Run(binary, args, when, env, "c/TG");
   }
 
@@ -113,6 +121,9 @@ class DriveLetter : public BbsDir,
 // variable can lead C:\TG\LOGS\ to the log.
 TEST_P(DriveLetter, ReachesTheDriveThroughItsVariableOnly) {
   const DriveCase& c = GetParam();
+  if (ThisHost() == HostKind::kWindows && !c.env.count("QUORVEL_DRIVE_C"))
+    GTEST_SKIP() << "an unmapped C: is Windows' own drive, which a test must "
+                    "not touch";
   Write("main/CONFIG.TG", ConfigBytes("", "C:\\TG\\LOGS\\"));
   Write("main/QUORVEL.LST", "GMQ * Galaxy Mail Quiz\r\n");
   Write("drive_c/TG/LOGS/SYSOP.LOG",
@@ -169,7 +180,12 @@ TEST_F(EmulatorTree, ExistingFilesAreReusedUnderTheirOwnNames) {
   Write("c/TG/QUORVEL.DMF", "12-20-2026\r\n");
   RunResult run = RunInBbs(QUORVEL_BIN, {"C:\\TG\\TEXT\\LOGON.MSG"}, kTomorrow);
   EXPECT_EQ(LastLine(run), "\xFE complete") << run.output;
-  EXPECT_FALSE(Exists("c/TG/TEXT/LOGON.MSG"));
+  // Where the file system folds case, every spelling is the one file; the
+  // names written are checked where it does not.
+  bool folds = FoldsCase(dir_);
+  if (!folds) {
+    EXPECT_FALSE(Exists("c/TG/TEXT/LOGON.MSG"));
+  }
   std::string report = Read("c/TG/TEXT/logon.msg").value_or("");
   EXPECT_NE(report.find(Row("Galaxy Mail Quiz", "2     \xB3 70       \xB3 ",
                             "7         120")),
@@ -178,15 +194,22 @@ TEST_F(EmulatorTree, ExistingFilesAreReusedUnderTheirOwnNames) {
   // A new day: the day's figures rolled into the old totals file.
   EXPECT_EQ(Read("c/TG/QUORVEL.DAX"), Slot("GMQ", 7, 120) + Slot("WH", 2, 11));
   EXPECT_EQ(Read("c/TG/QUORVEL.DMF"), "12-21-2026\r\n");
-  for (const char* stray : {"c/TG/quorvel.dax", "c/TG/quorvel.dmf",
-                            "c/TG/quorvel.tmp", "c/TG/quorvel.dmt"}) {
-    EXPECT_FALSE(Exists(stray)) << stray;
+  for (const char* work : {"c/TG/quorvel.tmp", "c/TG/quorvel.dmt"}) {
+    EXPECT_FALSE(Exists(work)) << work;
+  }
+  for (const char* stray : {"c/TG/quorvel.dax", "c/TG/quorvel.dmf"}) {
+    if (!folds) {
+      EXPECT_FALSE(Exists(stray)) << stray;
+    }
   }
 }
 
 // The menu pattern C:\TG\MENUS\*.MNU lists both case forms, and each menu is
 // read from its own file; the old QUORVEL.LST is the list replaced.
 TEST_F(EmulatorTree, QvsetScansMenusOfEitherCase) {
+  if (FoldsCase(dir_))
+    GTEST_SKIP() << "this file system folds case: MAIN.MNU and main.mnu are "
+                    "one file";
   Write("c/TG/QUORVEL.LST", "OLD * Old door\r\n");
   Write("c/TG/MENUS/MAIN.MNU", Menu(Command("Galaxy Mail Quiz", "DX", "GMQ") +
                                     Command("Log off", "G", "")));

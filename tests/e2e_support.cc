@@ -1,8 +1,6 @@
 // Temporary BBS directories and program runs for the end-to-end tests.
 #include "tests/e2e_support.h"
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,27 +10,19 @@
 #include "platform/cp437.h"
 #include "platform/dos_find.h"
 #include "platform/dos_fs.h"
+#include "platform/host.h"
 #include "platform/screen.h"
 #include "platform/subprocess.h"
 #include "setup/program.h"
 #include "stats/program.h"
 #include "tests/fixed_clock.h"
+#include "tests/temp_dir.h"
 
 namespace quorvel::testing {
 
-void BbsDir::SetUp() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "qvtest.XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-}
+void BbsDir::SetUp() { dir_ = MakeTempDir("qvtest"); }
 
-void BbsDir::TearDown() {
-  std::error_code ec;
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(dir_, ec);
-}
+void BbsDir::TearDown() { RemoveTree(dir_); }
 
 std::filesystem::path BbsDir::Path(const std::string& relative) const {
   return dir_ / relative;
@@ -79,7 +69,8 @@ std::map<std::string, std::string> BbsDir::Snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(dir_)) {
-    std::string name = std::filesystem::relative(entry.path(), dir_).string();
+    std::string name =
+        std::filesystem::relative(entry.path(), dir_).generic_string();
     files[name] = entry.is_regular_file() ? Contents(name) : "<dir>";
   }
   return files;
@@ -96,15 +87,15 @@ class ScopedEnv {
       const char* old = std::getenv(name.c_str());
       saved_.emplace_back(name,
                           old ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name.c_str(), value.c_str(), 1);
+      SetEnvironment(name, value);
     }
   }
   ~ScopedEnv() {
     for (const auto& [name, old] : saved_) {
       if (old)
-        ::setenv(name.c_str(), old->c_str(), 1);
+        SetEnvironment(name, *old);
       else
-        ::unsetenv(name.c_str());
+        UnsetEnvironment(name);
     }
   }
 
@@ -175,7 +166,7 @@ RunResult BbsDir::RunInProcess(const std::string& binary,
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     StatsEnv stats{fs.get(), &screen, &clock};
     result.exit_code =
-        RunStats(CommandTail(int(argv.size()), argv.data()), stats);
+        RunStats(JoinArguments(int(argv.size()), argv.data()), stats);
   } else if (binary == QVSET_BIN) {
     auto find = MakeHostFind();
     result.exit_code = RunSetup({fs.get(), find.get(), &screen});

@@ -1,13 +1,14 @@
 // quorvel run end to end in temporary BBS directories.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
+#include "platform/dos_fs.h"
+#include "platform/host.h"
+#include "platform/subprocess.h"
 #include "tests/e2e_support.h"
 
 namespace quorvel::testing {
@@ -185,6 +186,9 @@ void Put(const std::filesystem::path& dir, const std::string& name,
 // is left too, since the BBS may be about to write it.
 TEST_P(QuorvelEnding, WritesItsLineAndTouchesNothingElse) {
   const EndingCase& c = GetParam();
+  if (ThisHost() == HostKind::kWindows && c.what == std::string("spaces only"))
+    GTEST_SKIP() << "Windows hands the tail over raw: a word of spaces "
+                    "arrives in its quotes";
   if (c.arrange) c.arrange(dir_);
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 2, 2));
   Write("quorvel.dmf", "12-19-2026\r\n");
@@ -298,15 +302,19 @@ TEST_F(QuorvelRun, DamagedTotalsStopBeforeAnyFileChanges) {
 }
 
 TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
-  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::unique_ptr<DirectoryLock> lock;
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  ASSERT_TRUE(MakeHostFs()->LockCurrentDirectory(&lock).ok());
+  std::filesystem::current_path(before);
   // While the directory is held, the run does not get past its lock.
-  RunResult held = Run("timeout", {"1", QUORVEL_BIN, "out.txt"});
-  EXPECT_EQ(held.exit_code, 124);
+  SubprocessResult held = RunSubprocess({QUORVEL_BIN, "out.txt"},
+                                        dir_.string(), {},
+                                        {.timeout_seconds = 2});
+  EXPECT_EQ(held.exit_code, kTimedOut);
   EXPECT_FALSE(Exists("OUT.TXT"));
   EXPECT_FALSE(Exists("quorvel.dax"));
-  ::close(fd);
+  lock.reset();
   EXPECT_EQ(RunQuorvel({"out.txt"}, kToday).exit_code, 0);
   EXPECT_TRUE(Exists("OUT.TXT"));
 }
@@ -314,20 +322,10 @@ TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
 TEST_F(QuorvelRun, RunCompletesWhenNobodyReadsItsScreen) {
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
   Write("quorvel.dmf", "12-19-2026\r\n");
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ::close(out[0]);  // every write to the screen now meets a closed pipe
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    std::filesystem::current_path(dir_);
-    ::execl(QUORVEL_BIN, QUORVEL_BIN, "out.txt", nullptr);
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Every write to the screen meets a closed pipe.
+  SubprocessResult run = RunSubprocess({QUORVEL_BIN, "out.txt"}, dir_.string(),
+                                       {}, {.output_closed = true});
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 4, 97) + Slot("WH", 0, 0));
 }
 

@@ -4,7 +4,6 @@
 #define TESTS_TEMP_CWD_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,22 +11,20 @@
 #include <sstream>
 #include <string>
 
+#include "tests/temp_dir.h"
+
 namespace quorvel::testing {
 
 class TempCwd : public ::testing::Test {
  protected:
   void SetUp() override {
     old_cwd_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qvunit.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempDir("qvunit");
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(old_cwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    RemoveTree(dir_);
   }
 
   static void Write(const std::string& name, const std::string& bytes) {

@@ -1,0 +1,21 @@
+// A Windows host. Variables are set through the C runtime, which passes
+// them on to the process environment the Windows API reads.
+#include <stdlib.h>
+
+#include "platform/host.h"
+#include "platform/win32_text.h"
+
+namespace quorvel {
+
+HostKind ThisHost() { return HostKind::kWindows; }
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+  ::_wputenv_s(Utf8ToWide(name).c_str(), Utf8ToWide(value).c_str());
+}
+
+void UnsetEnvironment(const std::string& name) {
+  // An empty value removes the variable.
+  ::_wputenv_s(Utf8ToWide(name).c_str(), L"");
+}
+
+}  // namespace quorvel
