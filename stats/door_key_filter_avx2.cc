@@ -1,0 +1,84 @@
+// The wide-vector filter body for x86-64 CPUs with AVX2, 32 positions a
+// step. Built with -mavx2 for this file alone and entered only when the CPU
+// reports AVX2.
+#include <immintrin.h>
+
+#include "stats/door_key_filter.h"
+
+namespace quorvel {
+namespace {
+
+__attribute__((target("avx2"))) __m256i Table(const uint8_t* sixteen) {
+  return _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
+}
+
+struct Tables {
+  __m256i low_a[3], low_b[3], high[3];
+};
+
+// The buckets that bytes v allow as fingerprint byte k.
+__attribute__((target("avx2"))) __m256i Allowed(const Tables& t, int k,
+                                                 __m256i v) {
+  const __m256i low4 = _mm256_set1_epi8(0x0F);
+  __m256i index = _mm256_and_si256(v, low4);
+  __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(t.low_a[k], index),
+                                   _mm256_shuffle_epi8(t.low_b[k], index),
+                                   _mm256_slli_epi16(v, 3));
+  __m256i top = _mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi8(7));
+  return _mm256_and_si256(low, _mm256_shuffle_epi8(t.high[k], top));
+}
+
+__attribute__((target("avx2"))) __m256i Load(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+}  // namespace
+
+bool WideFilterAvailable() { return __builtin_cpu_supports("avx2"); }
+
+__attribute__((target("avx2"))) void WideFilter(const KeyFilter& filter,
+                                                 const char* text, size_t n,
+                                                 CandidateFound found,
+                                                 void* context) {
+  Tables t;
+  for (int k = 0; k < 3; ++k) {
+    t.low_a[k] = Table(filter.low5[k]);
+    t.low_b[k] = Table(filter.low5[k] + 16);
+    t.high[k] = Table(filter.high3[k]);
+  }
+  const int width = filter.width;
+  const __m256i zero = _mm256_setzero_si256();
+  alignas(32) uint8_t buckets[32];
+  for (size_t base = 0; base < n; base += 32) {
+    __m256i hit = Allowed(t, 0, Load(text + base));
+    if (width > 1) hit = _mm256_and_si256(hit, Allowed(t, 1, Load(text + base + 1)));
+    if (width > 2) hit = _mm256_and_si256(hit, Allowed(t, 2, Load(text + base + 2)));
+    auto mask = ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
+    if (n - base < 32) mask &= (1u << (n - base)) - 1;
+    if (mask == 0) continue;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), hit);
+    for (; mask != 0; mask &= mask - 1) {
+      unsigned j = unsigned(__builtin_ctz(mask));
+      found(context, base + j, buckets[j]);
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void WideFoldUpper(char* text, size_t n) {
+  const __m256i a = _mm256_set1_epi8('a' - 1);
+  const __m256i z = _mm256_set1_epi8('z' + 1);
+  const __m256i bit = _mm256_set1_epi8(0x20);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i v = Load(text + i);
+    __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(v, a),
+                                     _mm256_cmpgt_epi8(z, v));
+    v = _mm256_xor_si256(v, _mm256_and_si256(lower, bit));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), v);
+  }
+  for (; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+}
+
+}  // namespace quorvel

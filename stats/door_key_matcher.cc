@@ -1,0 +1,130 @@
+// Bucketing of the door keys, the filter tables, the portable body and the
+// exact comparison that every candidate goes through.
+#include "stats/door_key_matcher.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kBuckets = 8;
+constexpr int kMaxWidth = 3;
+
+// Keys with the same first byte share a bucket, so that each bucket allows
+// few first bytes.
+std::vector<int> BucketsByFirstByte(const std::vector<std::string>& keys) {
+  std::vector<int> bucket_of(keys.size(), -1);
+  std::vector<char> firsts;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    auto it = std::find(firsts.begin(), firsts.end(), keys[i][0]);
+    if (it == firsts.end()) it = firsts.insert(firsts.end(), keys[i][0]);
+    bucket_of[i] = int(it - firsts.begin()) % kBuckets;
+  }
+  return bucket_of;
+}
+
+void FillTables(const std::vector<std::string>& keys,
+                const std::vector<int>& bucket_of, KeyFilter* filter) {
+  std::memset(filter->exact, 0, sizeof filter->exact);
+  for (int k = filter->width; k < kMaxWidth; ++k)
+    std::memset(filter->exact[k], 0xFF, 256);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (bucket_of[i] < 0) continue;
+    for (int k = 0; k < filter->width; ++k) {
+      auto byte = static_cast<unsigned char>(keys[i][size_t(k)]);
+      filter->exact[k][byte] |= uint8_t(1u << bucket_of[i]);
+    }
+  }
+  std::memset(filter->low5, 0, sizeof filter->low5);
+  std::memset(filter->high3, 0, sizeof filter->high3);
+  for (int k = 0; k < kMaxWidth; ++k) {
+    for (int b = 0; b < 256; ++b) {
+      filter->low5[k][b & 31] |= filter->exact[k][b];
+      filter->high3[k][b >> 5] |= filter->exact[k][b];
+    }
+  }
+}
+
+}  // namespace
+
+DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
+                               ScanPath path)
+    : doors_in_bucket_(kBuckets) {
+  size_t shortest = SIZE_MAX;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys_.push_back(UpperAscii(keys[i]));
+    longest_ = std::max(longest_, keys[i].size());
+    if (keys[i].empty()) {
+      if (i < 64) empty_keys_ |= uint64_t(1) << i;
+      continue;
+    }
+    any_key_ = true;
+    shortest = std::min(shortest, keys[i].size());
+  }
+  filter_.width = int(std::min<size_t>(kMaxWidth, any_key_ ? shortest : 1));
+  std::vector<int> bucket_of = BucketsByFirstByte(keys_);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (bucket_of[i] >= 0) doors_in_bucket_[size_t(bucket_of[i])].push_back(int(i));
+  FillTables(keys_, bucket_of, &filter_);
+  // Asked for or not, the wide body runs only on a CPU that has it.
+  wide_ = path != ScanPath::kPortable && WideFilterAvailable();
+}
+
+bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
+
+void DoorKeyMatcher::Verify(void* self, size_t position, unsigned buckets) {
+  static_cast<const DoorKeyMatcher*>(self)->VerifyAt(position, buckets);
+}
+
+void DoorKeyMatcher::VerifyAt(size_t position, unsigned buckets) const {
+  for (; buckets != 0; buckets &= buckets - 1) {
+    for (int door : doors_in_bucket_[size_t(__builtin_ctz(buckets))]) {
+      const std::string& key = keys_[size_t(door)];
+      if (key.size() > size_ - position) continue;
+      if (std::memcmp(text_ + position, key.data(), key.size()) != 0)
+        continue;
+      out_->push_back({position, position + key.size(), door});
+    }
+  }
+}
+
+void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const KeyFilter& f = filter_;
+  for (size_t p = 0; p < n; ++p) {
+    unsigned buckets = f.exact[0][bytes[p]];
+    if (buckets == 0) continue;
+    buckets &= f.exact[1][bytes[p + 1]] & f.exact[2][bytes[p + 2]];
+    if (buckets != 0) VerifyAt(p, buckets);
+  }
+}
+
+void DoorKeyMatcher::FindAll(const char* text, size_t n,
+                             std::vector<KeyMatch>* out) const {
+  if (!any_key_) return;
+  text_ = text;
+  size_ = n;
+  out_ = out;
+  if (wide_) {
+    WideFilter(filter_, text, n, &DoorKeyMatcher::Verify,
+               const_cast<DoorKeyMatcher*>(this));
+  } else {
+    FindPortable(text, n);
+  }
+  out_ = nullptr;
+}
+
+void DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
+  if (wide_) {
+    WideFoldUpper(text, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+}
+
+}  // namespace quorvel

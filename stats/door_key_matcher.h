@@ -1,0 +1,68 @@
+// Finds every door key in upper-cased log text at once: a filter on each
+// position's first bytes (one to three, the shortest key's length at most)
+// names the buckets of keys that may start there, and only those keys are
+// compared. The filter has a portable body and, where the CPU has them, a
+// wide-vector body; both give exactly the same matches.
+#ifndef STATS_DOOR_KEY_MATCHER_H_
+#define STATS_DOOR_KEY_MATCHER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stats/door_key_filter.h"
+
+namespace quorvel {
+
+struct KeyMatch {
+  size_t start;  // first byte of the key in the text
+  size_t end;    // one past its last byte
+  int door;      // index into the key list
+};
+
+// Which filter body to run.
+enum class ScanPath { kBest, kPortable, kWide };
+
+class DoorKeyMatcher {
+ public:
+  // Keys as the door list gives them; the empty ones match no position.
+  DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
+
+  // Appends every occurrence of every non-empty key that lies wholly in
+  // text[0, n), by start. The text is upper-cased (UpperAscii) and must be
+  // readable for kTextSlack bytes past n.
+  void FindAll(const char* text, size_t n, std::vector<KeyMatch>* out) const;
+
+  // Doors whose key is empty, as bits (door i is bit i).
+  uint64_t empty_keys() const { return empty_keys_; }
+  size_t longest_key() const { return longest_; }
+  bool wide() const { return wide_; }
+
+  // Upper-cases 'a' to 'z' in place, with the chosen body.
+  void FoldUpper(char* text, size_t n) const;
+
+  // True when this CPU runs the wide body.
+  static bool WideAvailable();
+
+ private:
+  static void Verify(void* self, size_t position, unsigned buckets);
+  void VerifyAt(size_t position, unsigned buckets) const;
+  void FindPortable(const char* text, size_t n) const;
+
+  std::vector<std::string> keys_;  // upper-cased
+  std::vector<std::vector<int>> doors_in_bucket_;
+  KeyFilter filter_{};
+  uint64_t empty_keys_ = 0;
+  size_t longest_ = 0;
+  bool any_key_ = false;
+  bool wide_ = false;
+  // Set for the length of one FindAll call.
+  mutable const char* text_ = nullptr;
+  mutable size_t size_ = 0;
+  mutable std::vector<KeyMatch>* out_ = nullptr;
+};
+
+}  // namespace quorvel
+
+#endif  // STATS_DOOR_KEY_MATCHER_H_
