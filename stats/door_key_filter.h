@@ -31,10 +31,12 @@ using CandidateFound = void (*)(void* context, size_t position,
 // True when the CPU runs the wide bodies.
 bool WideFilterAvailable();
 
-// Every position p < n of text whose fingerprint passes, in order. text must
-// be readable for kTextSlack bytes past n.
+// Every position p < n of text whose fingerprint passes, in order; and
+// every CR of text[0, n) as a bit of cr_bits (bit p % 32 of word p / 32),
+// which must hold (n + 31) / 32 words. text must be readable for kTextSlack
+// bytes past n.
 void WideFilter(const KeyFilter& filter, const char* text, size_t n,
-                CandidateFound found, void* context);
+                CandidateFound found, void* context, uint32_t* cr_bits);
 
 // Upper-cases 'a' to 'z' in place.
 void WideFoldUpper(char* text, size_t n);

@@ -40,7 +40,8 @@ bool WideFilterAvailable() { return __builtin_cpu_supports("avx2"); }
 __attribute__((target("avx2"))) void WideFilter(const KeyFilter& filter,
                                                  const char* text, size_t n,
                                                  CandidateFound found,
-                                                 void* context) {
+                                                 void* context,
+                                                 uint32_t* cr_bits) {
   Tables t;
   for (int k = 0; k < 3; ++k) {
     t.low_a[k] = Table(filter.low5[k]);
@@ -49,9 +50,14 @@ __attribute__((target("avx2"))) void WideFilter(const KeyFilter& filter,
   }
   const int width = filter.width;
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i cr = _mm256_set1_epi8('\r');
   alignas(32) uint8_t buckets[32];
   for (size_t base = 0; base < n; base += 32) {
-    __m256i hit = Allowed(t, 0, Load(text + base));
+    __m256i v = Load(text + base);
+    auto crs = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+    if (n - base < 32) crs &= (1u << (n - base)) - 1;
+    cr_bits[base / 32] = crs;
+    __m256i hit = Allowed(t, 0, v);
     if (width > 1) hit = _mm256_and_si256(hit, Allowed(t, 1, Load(text + base + 1)));
     if (width > 2) hit = _mm256_and_si256(hit, Allowed(t, 2, Load(text + base + 2)));
     auto mask = ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));

@@ -6,8 +6,8 @@ namespace quorvel {
 
 bool WideFilterAvailable() { return false; }
 
-void WideFilter(const KeyFilter&, const char*, size_t, CandidateFound,
-                void*) {}
+void WideFilter(const KeyFilter&, const char*, size_t, CandidateFound, void*,
+                uint32_t*) {}
 
 void WideFoldUpper(char*, size_t) {}
 

@@ -11,6 +11,13 @@ namespace quorvel {
 namespace {
 
 constexpr int kBuckets = 8;
+constexpr size_t kHead = 8;
+
+uint64_t Word(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
 constexpr int kMaxWidth = 3;
 
 // Keys with the same first byte share a bucket, so that each bucket allows
@@ -53,7 +60,7 @@ void FillTables(const std::vector<std::string>& keys,
 
 DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
                                ScanPath path)
-    : doors_in_bucket_(kBuckets) {
+    : bucket_keys_(kBuckets) {
   size_t shortest = SIZE_MAX;
   for (size_t i = 0; i < keys.size(); ++i) {
     keys_.push_back(UpperAscii(keys[i]));
@@ -68,7 +75,8 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   filter_.width = int(std::min<size_t>(kMaxWidth, any_key_ ? shortest : 1));
   std::vector<int> bucket_of = BucketsByFirstByte(keys_);
   for (size_t i = 0; i < keys_.size(); ++i)
-    if (bucket_of[i] >= 0) doors_in_bucket_[size_t(bucket_of[i])].push_back(int(i));
+    if (bucket_of[i] >= 0)
+      bucket_keys_[size_t(bucket_of[i])].push_back(Compared(keys_[i], int(i)));
   FillTables(keys_, bucket_of, &filter_);
   // Asked for or not, the wide body runs only on a CPU that has it.
   wide_ = path != ScanPath::kPortable && WideFilterAvailable();
@@ -80,20 +88,45 @@ void DoorKeyMatcher::Verify(void* self, size_t position, unsigned buckets) {
   static_cast<const DoorKeyMatcher*>(self)->VerifyAt(position, buckets);
 }
 
+DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
+                                             int door) {
+  Key k;
+  char head[kHead] = {};
+  char mask[kHead] = {};
+  size_t n = std::min(key.size(), kHead);
+  std::memcpy(head, key.data(), n);
+  std::memset(mask, 0xFF, n);
+  k.head = Word(head);
+  k.head_mask = Word(mask);
+  k.text = key;
+  k.door = door;
+  return k;
+}
+
 void DoorKeyMatcher::VerifyAt(size_t position, unsigned buckets) const {
+  // The text may be read up to kTextSlack past its end; a key must not.
+  uint64_t here = Word(text_ + position);
+  size_t room = size_ - position;
   for (; buckets != 0; buckets &= buckets - 1) {
-    for (int door : doors_in_bucket_[size_t(__builtin_ctz(buckets))]) {
-      const std::string& key = keys_[size_t(door)];
-      if (key.size() > size_ - position) continue;
-      if (std::memcmp(text_ + position, key.data(), key.size()) != 0)
+    for (const Key& key : bucket_keys_[size_t(__builtin_ctz(buckets))]) {
+      if ((here & key.head_mask) != key.head || key.text.size() > room)
         continue;
-      out_->push_back({position, position + key.size(), door});
+      size_t n = key.text.size();
+      if (n > kHead && std::memcmp(text_ + position + kHead,
+                                   key.text.data() + kHead, n - kHead) != 0)
+        continue;
+      out_->push_back({position, position + n, key.door});
     }
   }
 }
 
-void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
+void DoorKeyMatcher::FindPortable(const char* text, size_t n,
+                                  uint32_t* cr_bits) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::memset(cr_bits, 0, (n + 31) / 32 * sizeof *cr_bits);
+  for (size_t p = 0; p < n; ++p)
+    if (text[p] == '\r') cr_bits[p / 32] |= uint32_t(1) << (p % 32);
+  if (!any_key_) return;
   const KeyFilter& f = filter_;
   for (size_t p = 0; p < n; ++p) {
     unsigned buckets = f.exact[0][bytes[p]];
@@ -104,16 +137,16 @@ void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
 }
 
 void DoorKeyMatcher::FindAll(const char* text, size_t n,
-                             std::vector<KeyMatch>* out) const {
-  if (!any_key_) return;
+                             std::vector<KeyMatch>* out,
+                             uint32_t* cr_bits) const {
   text_ = text;
   size_ = n;
   out_ = out;
   if (wide_) {
     WideFilter(filter_, text, n, &DoorKeyMatcher::Verify,
-               const_cast<DoorKeyMatcher*>(this));
+               const_cast<DoorKeyMatcher*>(this), cr_bits);
   } else {
-    FindPortable(text, n);
+    FindPortable(text, n, cr_bits);
   }
   out_ = nullptr;
 }

@@ -30,9 +30,11 @@ class DoorKeyMatcher {
   DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
 
   // Appends every occurrence of every non-empty key that lies wholly in
-  // text[0, n), by start. The text is upper-cased (UpperAscii) and must be
-  // readable for kTextSlack bytes past n.
-  void FindAll(const char* text, size_t n, std::vector<KeyMatch>* out) const;
+  // text[0, n), by start, and marks every CR of the text in cr_bits (bit
+  // p % 32 of word p / 32; (n + 31) / 32 words). The text is upper-cased
+  // (UpperAscii) and must be readable for kTextSlack bytes past n.
+  void FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
+               uint32_t* cr_bits) const;
 
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
@@ -46,12 +48,23 @@ class DoorKeyMatcher {
   static bool WideAvailable();
 
  private:
+
+  // A key as it is compared: its first eight bytes as a word under a mask,
+  // then the rest.
+  struct Key {
+    uint64_t head = 0;
+    uint64_t head_mask = 0;
+    std::string text;
+    int door = 0;
+  };
+
+  static Key Compared(const std::string& key, int door);
   static void Verify(void* self, size_t position, unsigned buckets);
   void VerifyAt(size_t position, unsigned buckets) const;
-  void FindPortable(const char* text, size_t n) const;
+  void FindPortable(const char* text, size_t n, uint32_t* cr_bits) const;
 
   std::vector<std::string> keys_;  // upper-cased
-  std::vector<std::vector<int>> doors_in_bucket_;
+  std::vector<std::vector<Key>> bucket_keys_;
   KeyFilter filter_{};
   uint64_t empty_keys_ = 0;
   size_t longest_ = 0;

@@ -34,8 +34,15 @@ constexpr char kEof = '\x1a';
 int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
   char digits[kFieldLength];
   size_t n = 0;
-  for (size_t i = 0; i < field.size() && i < kFieldLength; ++i)
-    if (i != 2 && i != 5) digits[n++] = field[i];
+  int32_t whole = 0;  // the value while the text is digits only
+  bool digits_only = true;
+  for (size_t i = 0; i < field.size() && i < kFieldLength; ++i) {
+    if (i == 2 || i == 5) continue;
+    digits[n++] = field[i];
+    digits_only = digits_only && field[i] >= '0' && field[i] <= '9';
+    whole = whole * 10 + (field[i] - '0');
+  }
+  if (digits_only && n > 0) return SaturatingAdd(accumulator, whole);
   return AddRounded(accumulator, NumberValue(std::string_view(digits, n)));
 }
 
@@ -195,7 +202,8 @@ class FastScan {
 
   void Walk(char* data, size_t n, bool last) {
     matches_.clear();
-    matcher_.FindAll(data, n, &matches_);
+    cr_bits_.resize(n / 32 + 1);
+    matcher_.FindAll(data, n, &matches_, cr_bits_.data());
     next_match_ = 0;
     Cursor at{0, in_line_ ? carry_ : 0};
     if (skip_lf_ && n > 0) {
@@ -224,14 +232,24 @@ class FastScan {
   // The CR that ends the line, or n. A CR right after an LF of the line's
   // text is text.
   size_t LineEnd(const char* data, size_t n, const Cursor& at) const {
-    size_t from = at.counted;
-    for (;;) {
-      const void* cr = std::memchr(data + from, kCr, n - from);
-      if (cr == nullptr) return n;
-      size_t c = size_t(static_cast<const char*>(cr) - data);
-      if (c == at.line_start || data[c - 1] != kLf) return c;
+    for (size_t from = at.counted;;) {
+      size_t c = NextCr(from, n);
+      if (c == n || c == at.line_start || data[c - 1] != kLf) return c;
       from = c + 1;
     }
+  }
+
+  // The first CR at or after from, or n.
+  size_t NextCr(size_t from, size_t n) const {
+    size_t word = from / 32;
+    size_t words = (n + 31) / 32;
+    if (word >= words) return n;
+    uint32_t bits = cr_bits_[word] & (~uint32_t(0) << (from % 32));
+    while (bits == 0) {
+      if (++word == words) return n;
+      bits = cr_bits_[word];
+    }
+    return word * 32 + size_t(__builtin_ctz(bits));
   }
 
   // Takes the rest of a read that holds no line end: a short rest waits for
@@ -253,18 +271,21 @@ class FastScan {
 
   // The first part of a line fixes whether it is a tested line or the
   // follow-up line of the lowest door still owed one.
-  void BeginLine(const char* data, size_t start, size_t end) {
+  void BeginLine() {
     follow_up_door_ = pending_ == 0 ? -1 : __builtin_ctzll(pending_);
     if (follow_up_door_ >= 0) pending_ &= pending_ - 1;
     line_mask_ = 0;
     line_length_ = 0;
     time_done_ = false;
-    plain_field_.assign(data + start, std::min(end - start, kPlainFieldEnd));
   }
 
   // A part of a long line, from at.line_start to the end of the read.
   void PartOfLine(const char* data, const Cursor& at, size_t end) {
-    if (!in_line_) BeginLine(data, at.line_start, end);
+    std::string_view part(data + at.line_start, end - at.line_start);
+    if (!in_line_) {
+      BeginLine();
+      plain_field_ = part.substr(0, kPlainFieldEnd);
+    }
     in_line_ = true;
     line_length_ += int64_t(end - at.counted);
     if (follow_up_door_ < 0) {
@@ -272,7 +293,6 @@ class FastScan {
       return;
     }
     if (time_done_) return;
-    std::string_view part(data + at.line_start, end - at.line_start);
     size_t p = part.find(kSpent);
     // A field cut by the end of the read lies in the overlap: next time.
     if (p == std::string_view::npos || p + kSpentSpan > part.size()) return;
@@ -280,7 +300,7 @@ class FastScan {
   }
 
   void EndLine(const char* data, const Cursor& at, size_t end) {
-    if (!in_line_) BeginLine(data, at.line_start, end);
+    if (!in_line_) BeginLine();
     bool continued = in_line_;
     in_line_ = false;
     int64_t length = line_length_ + int64_t(end - at.counted);
@@ -329,6 +349,7 @@ class FastScan {
   size_t carry_room_;
   ScanBuffer buffer_;
   std::vector<KeyMatch> matches_;
+  std::vector<uint32_t> cr_bits_;
   size_t next_match_ = 0;
   int64_t offset_ = 0;
   bool end_ = false;        // the file's end or its first 1Ah is read
