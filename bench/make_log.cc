@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/log_maker.h"
+
 namespace {
+
+using quorvel::bench::Maker;
 
 struct Options {
   std::string dir;
@@ -60,88 +64,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return !options->dir.empty() && options->doors >= 1 && options->doors <= 50;
 }
 
-class Maker {
- public:
-  explicit Maker(uint64_t seed) : random_(seed) {}
-
-  int Below(int n) { return int(random_() % uint64_t(n)); }
-
-  // A made-up word of two to four syllables.
-  std::string Word(bool upper) {
-    static const char* const kSyllables[] = {
-        "an", "ber", "cor", "da", "el", "fen", "gor", "ha", "ix", "jo",
-        "ka", "lor", "mu", "nel", "or", "pa", "qua", "ren", "sa", "tor",
-        "ul", "va", "wen", "xa", "yo", "zel", "the", "ing", "ed", "on"};
-    std::string word;
-    for (int n = 2 + Below(3); n > 0; --n) word += kSyllables[Below(30)];
-    if (upper)
-      for (char& c : word) c = char(c - 32);
-    return word;
-  }
-
-  // Door keys: made-up upper-case words of syllables that ordinary words
-  // never hold, some with a number, so that only door lines name a door.
-  std::vector<std::string> Keys(int count) {
-    static const char* const kSyllables[] = {
-        "BRY", "SKOV", "DRIM", "GLAX", "TWY", "FROK", "PLIM", "KRAD",
-        "SNU", "VYX", "ZOB", "HRUK", "WUMP", "GRIB", "CLOK", "SMEG"};
-    std::vector<std::string> keys;
-    while (int(keys.size()) < count) {
-      std::string key = kSyllables[Below(16)];
-      for (int n = Below(3); n > 0; --n) key += kSyllables[Below(16)];
-      if (Below(3) == 0) key += std::to_string(Below(3000));
-      key = key.substr(0, 10);
-      bool seen = false;
-      for (const std::string& k : keys) seen = seen || k == key;
-      if (!seen) keys.push_back(key);
-    }
-    return keys;
-  }
-
-  // The key as the log writes it: upper, lower or mixed case.
-  std::string AnyCase(std::string key) {
-    int how = Below(3);
-    for (char& c : key) {
-      bool lower = how == 1 || (how == 2 && Below(2) == 0);
-      if (lower && c >= 'A' && c <= 'Z') c = char(c + 32);
-    }
-    return key;
-  }
-
-  std::string Clock() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Below(24), Below(60),
-                  Below(60));
-    return text;
-  }
-
-  std::string EventLine() {
-    static const char* const kEvents[] = {
-        "read message", "posted message", "downloaded", "uploaded",
-        "paged the sysop about", "changed the setting", "joined conference",
-        "searched the file base for", "viewed the bulletin", "logged on as"};
-    std::string line = Clock() + " " + kEvents[Below(10)] + " " + Word(false);
-    for (int n = Below(5); n > 0; --n) line += " " + Word(Below(8) == 0);
-    line += " #" + std::to_string(Below(100000));
-    return line;
-  }
-
-  std::string DoorLine(const std::string& key) {
-    return Clock() + " " + Word(false) + " ran door " + AnyCase(key) +
-           " from the menu";
-  }
-
-  std::string SpentLine() {
-    char text[32];
-    std::snprintf(text, sizeof text, "      (Spent %02d:%02d:%02d)", Below(2),
-                  Below(60), Below(60));
-    return text;
-  }
-
- private:
-  std::mt19937_64 random_;
-};
-
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
@@ -163,16 +85,7 @@ bool WriteLog(Maker& maker, const Options& options,
     return bool(out.flush());
   }
   for (int64_t written = 0; written < options.size;) {
-    block.clear();
-    while (block.size() < (1 << 16)) {
-      if (maker.Below(25) == 0) {
-        block += maker.DoorLine(keys[size_t(maker.Below(int(keys.size())))]);
-        block += "\r\n" + maker.SpentLine();
-      } else {
-        block += maker.EventLine();
-      }
-      block += "\r\n";
-    }
+    block = LogBlock(maker, keys);
     if (written + int64_t(block.size()) > options.size) {
       size_t keep = size_t(options.size - written);
       size_t cut = block.rfind("\r\n", keep >= 2 ? keep - 2 : 0);
