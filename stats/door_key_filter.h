@@ -31,15 +31,16 @@ using CandidateFound = void (*)(void* context, size_t position,
 // True when the CPU runs the wide bodies.
 bool WideFilterAvailable();
 
-// Every position p < n of text whose fingerprint passes, in order; and
-// every CR of text[0, n) as a bit of cr_bits (bit p % 32 of word p / 32),
-// which must hold (n + 31) / 32 words. text must be readable for kTextSlack
-// bytes past n.
-void WideFilter(const KeyFilter& filter, const char* text, size_t n,
-                CandidateFound found, void* context, uint32_t* cr_bits);
+// Every position p < n of text whose fingerprint passes, in order; and the
+// position of every CR of text[0, n), in order, in crs (room for n + 32
+// entries: a few are written past the last), their count the result. text
+// must be readable for kTextSlack bytes past n.
+size_t WideFilter(const KeyFilter& filter, const char* text, size_t n,
+                  CandidateFound found, void* context, uint32_t* crs);
 
-// Upper-cases 'a' to 'z' in place.
-void WideFoldUpper(char* text, size_t n);
+// Upper-cases 'a' to 'z' in place; true when the text holds a NUL or a
+// 1Ah byte.
+bool WideFoldUpper(char* text, size_t n);
 
 }  // namespace quorvel
 

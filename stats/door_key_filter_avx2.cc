@@ -33,15 +33,29 @@ __attribute__((target("avx2"))) __m256i Load(const char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Appends the positions base + bit of the bits; the first two are written
+// whether they exist or not (a 32-byte step rarely holds more line ends).
+uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
+  int count = __builtin_popcount(bits);
+  out[0] = base + unsigned(__builtin_ctz(bits | 0x80000000u));
+  bits &= bits - 1;
+  out[1] = base + unsigned(__builtin_ctz(bits | 0x80000000u));
+  bits &= bits - 1;
+  for (int i = 2; i < count; ++i, bits &= bits - 1)
+    out[i] = base + unsigned(__builtin_ctz(bits));
+  return out + count;
+}
+
 }  // namespace
 
 bool WideFilterAvailable() { return __builtin_cpu_supports("avx2"); }
 
-__attribute__((target("avx2"))) void WideFilter(const KeyFilter& filter,
-                                                 const char* text, size_t n,
-                                                 CandidateFound found,
-                                                 void* context,
-                                                 uint32_t* cr_bits) {
+__attribute__((target("avx2"))) size_t WideFilter(const KeyFilter& filter,
+                                                   const char* text, size_t n,
+                                                   CandidateFound found,
+                                                   void* context,
+                                                   uint32_t* crs) {
+  uint32_t* next_cr = crs;
   Tables t;
   for (int k = 0; k < 3; ++k) {
     t.low_a[k] = Table(filter.low5[k]);
@@ -54,9 +68,9 @@ __attribute__((target("avx2"))) void WideFilter(const KeyFilter& filter,
   alignas(32) uint8_t buckets[32];
   for (size_t base = 0; base < n; base += 32) {
     __m256i v = Load(text + base);
-    auto crs = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
-    if (n - base < 32) crs &= (1u << (n - base)) - 1;
-    cr_bits[base / 32] = crs;
+    auto line_ends = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+    if (n - base < 32) line_ends &= (1u << (n - base)) - 1;
+    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
     __m256i hit = Allowed(t, 0, v);
     if (width > 1) hit = _mm256_and_si256(hit, Allowed(t, 1, Load(text + base + 1)));
     if (width > 2) hit = _mm256_and_si256(hit, Allowed(t, 2, Load(text + base + 2)));
@@ -69,22 +83,33 @@ __attribute__((target("avx2"))) void WideFilter(const KeyFilter& filter,
       found(context, base + j, buckets[j]);
     }
   }
+  return size_t(next_cr - crs);
 }
 
-__attribute__((target("avx2"))) void WideFoldUpper(char* text, size_t n) {
+__attribute__((target("avx2"))) bool WideFoldUpper(char* text, size_t n) {
   const __m256i a = _mm256_set1_epi8('a' - 1);
   const __m256i z = _mm256_set1_epi8('z' + 1);
   const __m256i bit = _mm256_set1_epi8(0x20);
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i eof = _mm256_set1_epi8(0x1A);
+  __m256i special = _mm256_setzero_si256();
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256i v = Load(text + i);
+    special = _mm256_or_si256(
+        special, _mm256_or_si256(_mm256_cmpeq_epi8(v, nul),
+                                 _mm256_cmpeq_epi8(v, eof)));
     __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(v, a),
                                      _mm256_cmpgt_epi8(z, v));
     v = _mm256_xor_si256(v, _mm256_and_si256(lower, bit));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), v);
   }
-  for (; i < n; ++i)
+  bool found = !_mm256_testz_si256(special, special);
+  for (; i < n; ++i) {
+    found = found || text[i] == '\0' || text[i] == 0x1A;
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+  }
+  return found;
 }
 
 }  // namespace quorvel

@@ -6,9 +6,11 @@ namespace quorvel {
 
 bool WideFilterAvailable() { return false; }
 
-void WideFilter(const KeyFilter&, const char*, size_t, CandidateFound, void*,
-                uint32_t*) {}
+size_t WideFilter(const KeyFilter&, const char*, size_t, CandidateFound,
+                  void*, uint32_t*) {
+  return 0;
+}
 
-void WideFoldUpper(char*, size_t) {}
+bool WideFoldUpper(char*, size_t) { return false; }
 
 }  // namespace quorvel

@@ -105,6 +105,10 @@ DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
 
 void DoorKeyMatcher::VerifyAt(size_t position, unsigned buckets) const {
   // The text may be read up to kTextSlack past its end; a key must not.
+  // The wide body's filter lets more through than the exact tables.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_ + position);
+  buckets &= filter_.exact[0][bytes[0]] & filter_.exact[1][bytes[1]] &
+             filter_.exact[2][bytes[2]];
   uint64_t here = Word(text_ + position);
   size_t room = size_ - position;
   for (; buckets != 0; buckets &= buckets - 1) {
@@ -120,12 +124,8 @@ void DoorKeyMatcher::VerifyAt(size_t position, unsigned buckets) const {
   }
 }
 
-void DoorKeyMatcher::FindPortable(const char* text, size_t n,
-                                  uint32_t* cr_bits) const {
+void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  std::memset(cr_bits, 0, (n + 31) / 32 * sizeof *cr_bits);
-  for (size_t p = 0; p < n; ++p)
-    if (text[p] == '\r') cr_bits[p / 32] |= uint32_t(1) << (p % 32);
   if (!any_key_) return;
   const KeyFilter& f = filter_;
   for (size_t p = 0; p < n; ++p) {
@@ -136,28 +136,32 @@ void DoorKeyMatcher::FindPortable(const char* text, size_t n,
   }
 }
 
-void DoorKeyMatcher::FindAll(const char* text, size_t n,
-                             std::vector<KeyMatch>* out,
-                             uint32_t* cr_bits) const {
+size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
+                               std::vector<KeyMatch>* out,
+                               uint32_t* crs) const {
   text_ = text;
   size_ = n;
   out_ = out;
+  size_t count = 0;
   if (wide_) {
-    WideFilter(filter_, text, n, &DoorKeyMatcher::Verify,
-               const_cast<DoorKeyMatcher*>(this), cr_bits);
+    count = WideFilter(filter_, text, n, &DoorKeyMatcher::Verify,
+                       const_cast<DoorKeyMatcher*>(this), crs);
   } else {
-    FindPortable(text, n, cr_bits);
+    FindPortable(text, n);
+    for (const char* p = text; (p = static_cast<const char*>(
+                                    std::memchr(p, '\r', size_t(text + n - p))));
+         ++p)
+      crs[count++] = uint32_t(p - text);
   }
   out_ = nullptr;
+  return count;
 }
 
-void DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
-  if (wide_) {
-    WideFoldUpper(text, n);
-    return;
-  }
+bool DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
+  if (wide_) return WideFoldUpper(text, n);
   for (size_t i = 0; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+  return std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n);
 }
 
 }  // namespace quorvel

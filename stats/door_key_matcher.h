@@ -30,19 +30,21 @@ class DoorKeyMatcher {
   DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
 
   // Appends every occurrence of every non-empty key that lies wholly in
-  // text[0, n), by start, and marks every CR of the text in cr_bits (bit
-  // p % 32 of word p / 32; (n + 31) / 32 words). The text is upper-cased
-  // (UpperAscii) and must be readable for kTextSlack bytes past n.
-  void FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
-               uint32_t* cr_bits) const;
+  // text[0, n), by start, and puts the position of every CR of the text in
+  // crs, in order (room for n + 32 entries); gives the number of CRs. The
+  // text is upper-cased (UpperAscii) and must be readable for kTextSlack
+  // bytes past n.
+  size_t FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
+                 uint32_t* crs) const;
 
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
   size_t longest_key() const { return longest_; }
   bool wide() const { return wide_; }
 
-  // Upper-cases 'a' to 'z' in place, with the chosen body.
-  void FoldUpper(char* text, size_t n) const;
+  // Upper-cases 'a' to 'z' in place, with the chosen body; true when the
+  // text holds a NUL or a 1Ah byte.
+  bool FoldUpper(char* text, size_t n) const;
 
   // True when this CPU runs the wide body.
   static bool WideAvailable();
@@ -61,7 +63,7 @@ class DoorKeyMatcher {
   static Key Compared(const std::string& key, int door);
   static void Verify(void* self, size_t position, unsigned buckets);
   void VerifyAt(size_t position, unsigned buckets) const;
-  void FindPortable(const char* text, size_t n, uint32_t* cr_bits) const;
+  void FindPortable(const char* text, size_t n) const;
 
   std::vector<std::string> keys_;  // upper-cased
   std::vector<std::vector<Key>> bucket_keys_;

@@ -29,21 +29,53 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEof = '\x1a';
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a number text that is a whole number (skipped characters
+// aside: an optional sign, digits, then the end or a character that cannot
+// continue a number), or false for one that may have a fraction or an
+// exponent. Six characters at most: no overflow.
+bool WholeValue(std::string_view text, int32_t* value) {
+  std::string_view skipped = " \t\n\r";
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && skipped.find(text[i]) != skipped.npos) ++i;
+  };
+  skip();
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  int32_t whole = 0;
+  for (skip(); i < text.size() && IsDigit(text[i]); skip())
+    whole = whole * 10 + (text[i++] - '0');
+  if (i < text.size() && std::string_view(".EeDd").find(text[i]) !=
+                             std::string_view::npos)
+    return false;
+  *value = negative ? -whole : whole;
+  return true;
+}
+
 // Characters 1-2, 4-5 and 7-8 of the (up to) eight characters of a time
-// field, joined, added to the accumulator.
+// field, joined.
+std::string_view FieldDigits(std::string_view field, char (&digits)[8]) {
+  size_t n = 0;
+  for (size_t i = 0; i < field.size() && i < kFieldLength; ++i)
+    if (i != 2 && i != 5) digits[n++] = field[i];
+  return std::string_view(digits, n);
+}
+
+// The time value of a field added to the accumulator, as the rules read it.
+int32_t AddFieldValuePlainly(int32_t accumulator, std::string_view field) {
+  char digits[kFieldLength];
+  return AddRounded(accumulator, NumberValue(FieldDigits(field, digits)));
+}
+
+// The same, with whole numbers read without the general number reader.
 int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
   char digits[kFieldLength];
-  size_t n = 0;
-  int32_t whole = 0;  // the value while the text is digits only
-  bool digits_only = true;
-  for (size_t i = 0; i < field.size() && i < kFieldLength; ++i) {
-    if (i == 2 || i == 5) continue;
-    digits[n++] = field[i];
-    digits_only = digits_only && field[i] >= '0' && field[i] <= '9';
-    whole = whole * 10 + (field[i] - '0');
-  }
-  if (digits_only && n > 0) return SaturatingAdd(accumulator, whole);
-  return AddRounded(accumulator, NumberValue(std::string_view(digits, n)));
+  std::string_view text = FieldDigits(field, digits);
+  int32_t whole = 0;
+  if (WholeValue(text, &whole)) return SaturatingAdd(accumulator, whole);
+  return AddRounded(accumulator, NumberValue(text));
 }
 
 // The eight characters after the first "(SPENT" of an upper-cased line, or
@@ -184,13 +216,15 @@ class FastScan {
       offset_ += int64_t(*got);
       end_ = *got < read_size_;
     }
-    if (const void* eof = std::memchr(area, kEof, *got)) {
+    // Upper-casing leaves NUL and 1Ah as they are, and what follows a 1Ah is
+    // never used.
+    bool special = matcher_.FoldUpper(area, *got);
+    if (const void* eof = special ? std::memchr(area, kEof, *got) : nullptr) {
       *got = size_t(static_cast<const char*>(eof) - area);
       end_ = true;
     }
     raw_bytes_ = raw_bytes_ || *got > 0;
-    if (std::memchr(area, '\0', *got)) *got = DropNuls(area, *got);
-    matcher_.FoldUpper(area, *got);
+    if (special) *got = DropNuls(area, *got);
     return Status::Ok();
   }
 
@@ -202,8 +236,9 @@ class FastScan {
 
   void Walk(char* data, size_t n, bool last) {
     matches_.clear();
-    cr_bits_.resize(n / 32 + 1);
-    matcher_.FindAll(data, n, &matches_, cr_bits_.data());
+    crs_.resize(n + 32);
+    cr_count_ = matcher_.FindAll(data, n, &matches_, crs_.data());
+    next_cr_ = 0;
     next_match_ = 0;
     Cursor at{0, in_line_ ? carry_ : 0};
     if (skip_lf_ && n > 0) {
@@ -230,26 +265,14 @@ class FastScan {
   }
 
   // The CR that ends the line, or n. A CR right after an LF of the line's
-  // text is text.
-  size_t LineEnd(const char* data, size_t n, const Cursor& at) const {
-    for (size_t from = at.counted;;) {
-      size_t c = NextCr(from, n);
-      if (c == n || c == at.line_start || data[c - 1] != kLf) return c;
-      from = c + 1;
+  // text is text; CRs before at.counted were judged before.
+  size_t LineEnd(const char* data, size_t n, const Cursor& at) {
+    for (; next_cr_ < cr_count_; ++next_cr_) {
+      size_t c = crs_[next_cr_];
+      if (c < at.counted) continue;
+      if (c == at.line_start || data[c - 1] != kLf) return c;
     }
-  }
-
-  // The first CR at or after from, or n.
-  size_t NextCr(size_t from, size_t n) const {
-    size_t word = from / 32;
-    size_t words = (n + 31) / 32;
-    if (word >= words) return n;
-    uint32_t bits = cr_bits_[word] & (~uint32_t(0) << (from % 32));
-    while (bits == 0) {
-      if (++word == words) return n;
-      bits = cr_bits_[word];
-    }
-    return word * 32 + size_t(__builtin_ctz(bits));
+    return n;
   }
 
   // Takes the rest of a read that holds no line end: a short rest waits for
@@ -349,7 +372,9 @@ class FastScan {
   size_t carry_room_;
   ScanBuffer buffer_;
   std::vector<KeyMatch> matches_;
-  std::vector<uint32_t> cr_bits_;
+  std::vector<uint32_t> crs_;  // the CRs of the read, in order
+  size_t cr_count_ = 0;
+  size_t next_cr_ = 0;
   size_t next_match_ = 0;
   int64_t offset_ = 0;
   bool end_ = false;        // the file's end or its first 1Ah is read
@@ -413,7 +438,7 @@ Status OpenAndScan(DosFs& fs, Screen& screen, const std::string& log_name,
 }  // namespace
 
 int32_t AddTimeValue(int32_t accumulator, std::string_view follow_up) {
-  return AddFieldValue(accumulator, TimeField(UpperAscii(follow_up)));
+  return AddFieldValuePlainly(accumulator, TimeField(UpperAscii(follow_up)));
 }
 
 int ProgressPercent(int64_t characters_read, int64_t log_length) {

@@ -180,13 +180,13 @@ class RandomLog {
         "ran ", "Tw2", "tW", "aba", "b", " ", "(spent ", "(SPENT", "01:02:03",
         "00:0", "1.:50:00", "9E:99:99", "-0:00:05", "\r\n", "\r\n", "\r",
         "\n", "\n\r", "\r\r", "\x82T\xE9", "\x82t\xC9", "\xFF", "zZ9",
-        "12:34:56"};
-    int pick = Below(40);
-    if (pick < 24) return kPieces[pick];
-    if (pick < 34) return Key();
-    if (pick < 37) return std::string(1, '\0');
-    if (pick < 38) return std::string(size_t(Below(3000)), "xa"[Below(2)]);
-    if (pick < 39 && Below(8) == 0) return "\x1A";
+        "12:34:56", "4d:01:02", " 1: 2: 3"};
+    int pick = Below(42);
+    if (pick < 26) return kPieces[pick];
+    if (pick < 36) return Key();
+    if (pick < 39) return std::string(1, '\0');
+    if (pick < 40) return std::string(size_t(Below(3000)), "xa"[Below(2)]);
+    if (pick < 41 && Below(8) == 0) return "\x1A";
     return std::string(1, char(Below(256)));
   }
 
