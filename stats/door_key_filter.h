@@ -13,30 +13,35 @@ namespace quorvel {
 // Bytes past the end of a text that a filter body may read (never use).
 constexpr size_t kTextSlack = 64;
 
+// Fingerprints are the first kFingerprint bytes of a position at most.
+constexpr int kFingerprint = 4;
+
 // For fingerprint byte k of a position, the buckets whose keys allow that
 // byte: exactly (exact[k][byte]) and, for the wide body, split into the low
 // five bits and the high three (a superset: low5[k][b & 31] & high3[k][b >>
-// 5] covers exact[k][b]). Bytes k at or past the width allow every bucket.
+// 5] covers exact[k][b]). A key shorter than k + 1 bytes allows every byte
+// there, and so do bytes k at or past the width.
 struct KeyFilter {
   int width = 1;
-  uint8_t exact[3][256];
-  uint8_t low5[3][32];
-  uint8_t high3[3][16];
+  uint8_t exact[kFingerprint][256];
+  uint8_t low5[kFingerprint][32];
+  uint8_t high3[kFingerprint][16];
 };
 
-// Called for each position whose fingerprint passes, with its buckets.
-using CandidateFound = void (*)(void* context, size_t position,
-                                unsigned buckets);
+// The wide body handles a text in slices of at most this many bytes.
+constexpr size_t kSlice = 16 * 1024;
 
 // True when the CPU runs the wide bodies.
 bool WideFilterAvailable();
 
-// Every position p < n of text whose fingerprint passes, in order; and the
-// position of every CR of text[0, n), in order, in crs (room for n + 32
-// entries: a few are written past the last), their count the result. text
-// must be readable for kTextSlack bytes past n.
-size_t WideFilter(const KeyFilter& filter, const char* text, size_t n,
-                  CandidateFound found, void* context, uint32_t* crs);
+// Looks at the positions start to end - 1 of text (end - start at most
+// kSlice). Puts each position whose fingerprint passes in candidates (room
+// for end - start + 32), in order, and gives their count. Appends
+// the position of each CR to *crs (which has room for end - start + 32
+// entries: a few are written past the last) and moves *crs past them. text
+// must be readable for kTextSlack bytes past end.
+size_t WideFilter(const KeyFilter& filter, const char* text, size_t start,
+                  size_t end, uint32_t* candidates, uint32_t** crs);
 
 // Upper-cases 'a' to 'z' in place; true when the text holds a NUL or a
 // 1Ah byte.

@@ -14,7 +14,7 @@ __attribute__((target("avx2"))) __m256i Table(const uint8_t* sixteen) {
 }
 
 struct Tables {
-  __m256i low_a[3], low_b[3], high[3];
+  __m256i low_a[kFingerprint], low_b[kFingerprint], high[kFingerprint];
 };
 
 // The buckets that bytes v allow as fingerprint byte k.
@@ -34,7 +34,8 @@ __attribute__((target("avx2"))) __m256i Load(const char* p) {
 }
 
 // Appends the positions base + bit of the bits; the first two are written
-// whether they exist or not (a 32-byte step rarely holds more line ends).
+// whether they exist or not (a 32-byte step rarely holds more line ends or
+// candidates).
 uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
   int count = __builtin_popcount(bits);
   out[0] = base + unsigned(__builtin_ctz(bits | 0x80000000u));
@@ -51,13 +52,12 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
 bool WideFilterAvailable() { return __builtin_cpu_supports("avx2"); }
 
 __attribute__((target("avx2"))) size_t WideFilter(const KeyFilter& filter,
-                                                   const char* text, size_t n,
-                                                   CandidateFound found,
-                                                   void* context,
-                                                   uint32_t* crs) {
-  uint32_t* next_cr = crs;
+                                                   const char* text,
+                                                   size_t start, size_t end,
+                                                   uint32_t* candidates,
+                                                   uint32_t** crs) {
   Tables t;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < kFingerprint; ++k) {
     t.low_a[k] = Table(filter.low5[k]);
     t.low_b[k] = Table(filter.low5[k] + 16);
     t.high[k] = Table(filter.high3[k]);
@@ -65,25 +65,27 @@ __attribute__((target("avx2"))) size_t WideFilter(const KeyFilter& filter,
   const int width = filter.width;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i cr = _mm256_set1_epi8('\r');
-  alignas(32) uint8_t buckets[32];
-  for (size_t base = 0; base < n; base += 32) {
-    __m256i v = Load(text + base);
+  uint32_t* next_cr = *crs;
+  uint32_t* next_candidate = candidates;
+  for (size_t base = start; base < end; base += 32) {
+    const char* p = text + base;
+    __m256i v = Load(p);
     auto line_ends = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
-    if (n - base < 32) line_ends &= (1u << (n - base)) - 1;
-    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
     __m256i hit = Allowed(t, 0, v);
-    if (width > 1) hit = _mm256_and_si256(hit, Allowed(t, 1, Load(text + base + 1)));
-    if (width > 2) hit = _mm256_and_si256(hit, Allowed(t, 2, Load(text + base + 2)));
+    if (width > 1) hit = _mm256_and_si256(hit, Allowed(t, 1, Load(p + 1)));
+    if (width > 2) hit = _mm256_and_si256(hit, Allowed(t, 2, Load(p + 2)));
+    if (width > 3) hit = _mm256_and_si256(hit, Allowed(t, 3, Load(p + 3)));
     auto mask = ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
-    if (n - base < 32) mask &= (1u << (n - base)) - 1;
-    if (mask == 0) continue;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), hit);
-    for (; mask != 0; mask &= mask - 1) {
-      unsigned j = unsigned(__builtin_ctz(mask));
-      found(context, base + j, buckets[j]);
+    if (end - base < 32) {
+      unsigned inside = (1u << (end - base)) - 1;
+      line_ends &= inside;
+      mask &= inside;
     }
+    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
+    next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
-  return size_t(next_cr - crs);
+  *crs = next_cr;
+  return size_t(next_candidate - candidates);
 }
 
 __attribute__((target("avx2"))) bool WideFoldUpper(char* text, size_t n) {

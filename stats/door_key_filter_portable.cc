@@ -6,8 +6,8 @@ namespace quorvel {
 
 bool WideFilterAvailable() { return false; }
 
-size_t WideFilter(const KeyFilter&, const char*, size_t, CandidateFound,
-                  void*, uint32_t*) {
+size_t WideFilter(const KeyFilter&, const char*, size_t, size_t, uint32_t*,
+                  uint32_t**) {
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "stats/door_key_matcher.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "common/text.h"
@@ -13,23 +14,66 @@ namespace {
 constexpr int kBuckets = 8;
 constexpr size_t kHead = 8;
 
+size_t Slot(uint32_t prefix, int bits) {
+  return size_t((prefix * 0x9E3779B1u) >> (32 - bits));
+}
+
 uint64_t Word(const char* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   return word;
 }
-constexpr int kMaxWidth = 3;
+constexpr int kMaxWidth = kFingerprint;
+constexpr int kGroupWidth = 3;
 
-// Keys with the same first byte share a bucket, so that each bucket allows
-// few first bytes.
-std::vector<int> BucketsByFirstByte(const std::vector<std::string>& keys) {
+// The fingerprints that a bucket lets through: byte k in allowed[k].
+struct Bucket {
+  std::bitset<256> allowed[kMaxWidth];
+
+  // How many fingerprints the bucket lets through with the key added.
+  double Through(const std::string& key, int width) const {
+    double product = 1;
+    for (int k = 0; k < width; ++k) {
+      std::bitset<256> with = allowed[k];
+      Allow(key, k, &with);
+      product *= double(with.count());
+    }
+    return product;
+  }
+
+  static void Allow(const std::string& key, int k, std::bitset<256>* bytes) {
+    if (size_t(k) < key.size())
+      bytes->set(static_cast<unsigned char>(key[size_t(k)]));
+    else
+      bytes->set();
+  }
+};
+
+// Keys with the same fingerprint share a bucket; each new one goes to the
+// bucket whose fingerprints it lets through grow the least, so that few
+// fingerprints pass that no key has (a short key gets a bucket of its own
+// while there is one).
+std::vector<int> Buckets(const std::vector<std::string>& keys, int width) {
   std::vector<int> bucket_of(keys.size(), -1);
-  std::vector<char> firsts;
+  std::vector<Bucket> buckets(kBuckets);
+  std::vector<double> through(kBuckets, 0);
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].empty()) continue;
-    auto it = std::find(firsts.begin(), firsts.end(), keys[i][0]);
-    if (it == firsts.end()) it = firsts.insert(firsts.end(), keys[i][0]);
-    bucket_of[i] = int(it - firsts.begin()) % kBuckets;
+    for (size_t j = 0; j < i && bucket_of[i] < 0; ++j)
+      if (bucket_of[j] >= 0 && keys[j].substr(0, size_t(width)) ==
+                                   keys[i].substr(0, size_t(width)))
+        bucket_of[i] = bucket_of[j];
+    if (bucket_of[i] >= 0) continue;
+    int best = 0;
+    double least = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+      double growth = buckets[size_t(b)].Through(keys[i], width) - through[size_t(b)];
+      if (b == 0 || growth < least) best = b, least = growth;
+    }
+    Bucket& bucket = buckets[size_t(best)];
+    through[size_t(best)] = bucket.Through(keys[i], width);
+    for (int k = 0; k < width; ++k) Bucket::Allow(keys[i], k, &bucket.allowed[k]);
+    bucket_of[i] = best;
   }
   return bucket_of;
 }
@@ -41,9 +85,13 @@ void FillTables(const std::vector<std::string>& keys,
     std::memset(filter->exact[k], 0xFF, 256);
   for (size_t i = 0; i < keys.size(); ++i) {
     if (bucket_of[i] < 0) continue;
+    auto bit = uint8_t(1u << bucket_of[i]);
     for (int k = 0; k < filter->width; ++k) {
-      auto byte = static_cast<unsigned char>(keys[i][size_t(k)]);
-      filter->exact[k][byte] |= uint8_t(1u << bucket_of[i]);
+      if (size_t(k) >= keys[i].size()) {
+        for (uint8_t& allowed : filter->exact[k]) allowed |= bit;
+      } else {
+        filter->exact[k][static_cast<unsigned char>(keys[i][size_t(k)])] |= bit;
+      }
     }
   }
   std::memset(filter->low5, 0, sizeof filter->low5);
@@ -60,7 +108,11 @@ void FillTables(const std::vector<std::string>& keys,
 
 DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
                                ScanPath path)
-    : bucket_keys_(kBuckets) {
+{
+  // A table at most a quarter full.
+  slot_bits_ = 8;
+  while ((size_t(1) << slot_bits_) < 4 * keys.size()) ++slot_bits_;
+  slots_.assign(size_t(1) << slot_bits_, 0);
   size_t shortest = SIZE_MAX;
   for (size_t i = 0; i < keys.size(); ++i) {
     keys_.push_back(UpperAscii(keys[i]));
@@ -72,21 +124,17 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
     any_key_ = true;
     shortest = std::min(shortest, keys[i].size());
   }
-  filter_.width = int(std::min<size_t>(kMaxWidth, any_key_ ? shortest : 1));
-  std::vector<int> bucket_of = BucketsByFirstByte(keys_);
+  filter_.width = int(std::clamp<size_t>(longest_, 1, kMaxWidth));
+  group_width_ = int(std::min<size_t>(kGroupWidth, any_key_ ? shortest : 1));
+  std::vector<int> bucket_of = Buckets(keys_, filter_.width);
   for (size_t i = 0; i < keys_.size(); ++i)
-    if (bucket_of[i] >= 0)
-      bucket_keys_[size_t(bucket_of[i])].push_back(Compared(keys_[i], int(i)));
+    if (!keys_[i].empty()) AddToGroup(Compared(keys_[i], int(i)));
   FillTables(keys_, bucket_of, &filter_);
   // Asked for or not, the wide body runs only on a CPU that has it.
   wide_ = path != ScanPath::kPortable && WideFilterAvailable();
 }
 
 bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
-
-void DoorKeyMatcher::Verify(void* self, size_t position, unsigned buckets) {
-  static_cast<const DoorKeyMatcher*>(self)->VerifyAt(position, buckets);
-}
 
 DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
                                              int door) {
@@ -103,24 +151,51 @@ DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
   return k;
 }
 
-void DoorKeyMatcher::VerifyAt(size_t position, unsigned buckets) const {
+uint32_t DoorKeyMatcher::Prefix(const char* text) const {
+  uint32_t prefix = 0;
+  std::memcpy(&prefix, text, size_t(group_width_));
+  return prefix;
+}
+
+const DoorKeyMatcher::Group* DoorKeyMatcher::GroupOf(uint32_t prefix) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t slot = Slot(prefix, slot_bits_);; slot = (slot + 1) & mask) {
+    if (slots_[slot] == 0) return nullptr;
+    const Group& group = groups_[slots_[slot] - 1];
+    if (group.prefix == prefix) return &group;
+  }
+}
+
+void DoorKeyMatcher::AddToGroup(Key key) {
+  uint32_t prefix = Prefix(key.text.data());
+  size_t mask = slots_.size() - 1;
+  size_t slot = Slot(prefix, slot_bits_);
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    Group& group = groups_[slots_[slot] - 1];
+    if (group.prefix == prefix) {
+      group.keys.push_back(std::move(key));
+      return;
+    }
+  }
+  groups_.push_back({prefix, {std::move(key)}});
+  slots_[slot] = uint16_t(groups_.size());
+}
+
+void DoorKeyMatcher::VerifyAt(size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
-  // The wide body's filter lets more through than the exact tables.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text_ + position);
-  buckets &= filter_.exact[0][bytes[0]] & filter_.exact[1][bytes[1]] &
-             filter_.exact[2][bytes[2]];
+  // The filter only said that a key may start here; the group of keys with
+  // the same first bytes says which.
+  const Group* group = GroupOf(Prefix(text_ + position));
+  if (group == nullptr) return;
   uint64_t here = Word(text_ + position);
   size_t room = size_ - position;
-  for (; buckets != 0; buckets &= buckets - 1) {
-    for (const Key& key : bucket_keys_[size_t(__builtin_ctz(buckets))]) {
-      if ((here & key.head_mask) != key.head || key.text.size() > room)
-        continue;
-      size_t n = key.text.size();
-      if (n > kHead && std::memcmp(text_ + position + kHead,
-                                   key.text.data() + kHead, n - kHead) != 0)
-        continue;
-      out_->push_back({position, position + n, key.door});
-    }
+  for (const Key& key : group->keys) {
+    if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
+    size_t n = key.text.size();
+    if (n > kHead && std::memcmp(text_ + position + kHead,
+                                 key.text.data() + kHead, n - kHead) != 0)
+      continue;
+    out_->push_back({position, position + n, key.door});
   }
 }
 
@@ -131,8 +206,9 @@ void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
   for (size_t p = 0; p < n; ++p) {
     unsigned buckets = f.exact[0][bytes[p]];
     if (buckets == 0) continue;
-    buckets &= f.exact[1][bytes[p + 1]] & f.exact[2][bytes[p + 2]];
-    if (buckets != 0) VerifyAt(p, buckets);
+    buckets &= f.exact[1][bytes[p + 1]] & f.exact[2][bytes[p + 2]] &
+               f.exact[3][bytes[p + 3]];
+    if (buckets != 0) VerifyAt(p);
   }
 }
 
@@ -144,8 +220,16 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
   out_ = out;
   size_t count = 0;
   if (wide_) {
-    count = WideFilter(filter_, text, n, &DoorKeyMatcher::Verify,
-                       const_cast<DoorKeyMatcher*>(this), crs);
+    candidates_.resize(kSlice + 32);
+    uint32_t* next_cr = crs;
+    for (size_t start = 0; start < n; start += kSlice) {
+      size_t found = WideFilter(filter_, text, start,
+                                std::min(n, start + kSlice),
+                                candidates_.data(), &next_cr);
+      for (size_t i = 0; i < found; ++i)
+        VerifyAt(candidates_[i]);
+    }
+    count = size_t(next_cr - crs);
   } else {
     FindPortable(text, n);
     for (const char* p = text; (p = static_cast<const char*>(

@@ -1,6 +1,6 @@
 // Finds every door key in upper-cased log text at once: a filter on each
-// position's first bytes (one to three, the shortest key's length at most)
-// names the buckets of keys that may start there, and only those keys are
+// position's first four bytes names the buckets of keys that may start
+// there, and only the keys that begin with the position's first bytes are
 // compared. The filter has a portable body and, where the CPU has them, a
 // wide-vector body; both give exactly the same matches.
 #ifndef STATS_DOOR_KEY_MATCHER_H_
@@ -61,21 +61,35 @@ class DoorKeyMatcher {
   };
 
   static Key Compared(const std::string& key, int door);
-  static void Verify(void* self, size_t position, unsigned buckets);
-  void VerifyAt(size_t position, unsigned buckets) const;
+  // Appends the keys that start at the position.
+  void VerifyAt(size_t position) const;
   void FindPortable(const char* text, size_t n) const;
 
+  // The keys that begin with the same fingerprint bytes.
+  struct Group {
+    uint32_t prefix = 0;
+    std::vector<Key> keys;
+  };
+
+  uint32_t Prefix(const char* text) const;
+  const Group* GroupOf(uint32_t prefix) const;
+  void AddToGroup(Key key);
+
   std::vector<std::string> keys_;  // upper-cased
-  std::vector<std::vector<Key>> bucket_keys_;
+  std::vector<Group> groups_;
+  std::vector<uint16_t> slots_;  // hash table: group index + 1, or 0
+  int slot_bits_ = 0;
   KeyFilter filter_{};
   uint64_t empty_keys_ = 0;
   size_t longest_ = 0;
+  int group_width_ = 1;  // bytes of a group's prefix
   bool any_key_ = false;
   bool wide_ = false;
   // Set for the length of one FindAll call.
   mutable const char* text_ = nullptr;
   mutable size_t size_ = 0;
   mutable std::vector<KeyMatch>* out_ = nullptr;
+  mutable std::vector<uint32_t> candidates_;  // of one slice
 };
 
 }  // namespace quorvel

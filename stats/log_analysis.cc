@@ -192,7 +192,8 @@ class FastScan {
         read_size_(std::max<size_t>(options.read_size, 1)),
         overlap_(std::max(matcher_.longest_key(), kSpentSpan)),
         carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
-        buffer_(carry_room_, read_size_) {}
+        buffer_(carry_room_, read_size_),
+        crs_(new uint32_t[carry_room_ + read_size_ + 32]) {}
 
   Status Run() {
     for (bool last = false; !last;) {
@@ -236,8 +237,7 @@ class FastScan {
 
   void Walk(char* data, size_t n, bool last) {
     matches_.clear();
-    crs_.resize(n + 32);
-    cr_count_ = matcher_.FindAll(data, n, &matches_, crs_.data());
+    cr_count_ = matcher_.FindAll(data, n, &matches_, crs_.get());
     next_cr_ = 0;
     next_match_ = 0;
     Cursor at{0, in_line_ ? carry_ : 0};
@@ -330,8 +330,10 @@ class FastScan {
     std::string_view part(data + at.line_start, end - at.line_start);
     if (follow_up_door_ >= 0) {
       if (time_done_) return;
-      bool has_spent = part.find(kSpent) != std::string_view::npos;
-      AddTime(TimeField(has_spent || !continued ? part : plain_field_));
+      // A long line without "(SPENT" takes its field from its start.
+      bool from_start =
+          continued && part.find(kSpent) == std::string_view::npos;
+      AddTime(TimeField(from_start ? plain_field_ : part));
       return;
     }
     tested_any_ = true;
@@ -372,7 +374,9 @@ class FastScan {
   size_t carry_room_;
   ScanBuffer buffer_;
   std::vector<KeyMatch> matches_;
-  std::vector<uint32_t> crs_;  // the CRs of the read, in order
+  // The CRs of the read, in order: one for each byte it could hold. Not
+  // cleared, so that only the part in use takes memory.
+  std::unique_ptr<uint32_t[]> crs_;
   size_t cr_count_ = 0;
   size_t next_cr_ = 0;
   size_t next_match_ = 0;
