@@ -109,7 +109,10 @@ void BM_AnalyzeLogPortable(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnalyzeLog)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeLogPortable)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeLogPortable)
+    ->Arg(1)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

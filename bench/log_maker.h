@@ -21,9 +21,9 @@ class Maker {
   // A made-up word of two to four syllables.
   std::string Word(bool upper) {
     static const char* const kSyllables[] = {
-        "an", "ber", "cor", "da", "el", "fen", "gor", "ha", "ix", "jo",
-        "ka", "lor", "mu", "nel", "or", "pa", "qua", "ren", "sa", "tor",
-        "ul", "va", "wen", "xa", "yo", "zel", "the", "ing", "ed", "on"};
+        "an", "ber", "cor", "da",  "el", "fen", "gor", "ha",  "ix", "jo",
+        "ka", "lor", "mu",  "nel", "or", "pa",  "qua", "ren", "sa", "tor",
+        "ul", "va",  "wen", "xa",  "yo", "zel", "the", "ing", "ed", "on"};
     std::string word;
     for (int n = 2 + Below(3); n > 0; --n) word += kSyllables[Below(30)];
     if (upper)
@@ -35,8 +35,8 @@ class Maker {
   // never hold, some with a number, so that only door lines name a door.
   std::vector<std::string> Keys(int count) {
     static const char* const kSyllables[] = {
-        "BRY", "SKOV", "DRIM", "GLAX", "TWY", "FROK", "PLIM", "KRAD",
-        "SNU", "VYX", "ZOB", "HRUK", "WUMP", "GRIB", "CLOK", "SMEG"};
+        "BRY", "SKOV", "DRIM", "GLAX", "TWY",  "FROK", "PLIM", "KRAD",
+        "SNU", "VYX",  "ZOB",  "HRUK", "WUMP", "GRIB", "CLOK", "SMEG"};
     std::vector<std::string> keys;
     while (int(keys.size()) < count) {
       std::string key = kSyllables[Below(16)];
@@ -75,10 +75,16 @@ class Maker {
   }
 
   std::string EventLine() {
-    static const char* const kEvents[] = {
-        "read message", "posted message", "downloaded", "uploaded",
-        "paged the sysop about", "changed the setting", "joined conference",
-        "searched the file base for", "viewed the bulletin", "logged on as"};
+    static const char* const kEvents[] = {"read message",
+                                          "posted message",
+                                          "downloaded",
+                                          "uploaded",
+                                          "paged the sysop about",
+                                          "changed the setting",
+                                          "joined conference",
+                                          "searched the file base for",
+                                          "viewed the bulletin",
+                                          "logged on as"};
     std::string line = Clock();
     line += " ";
     line += kEvents[Below(10)];
@@ -103,16 +109,15 @@ class Maker {
     return line;
   }
 
-  std::string SpentLine() {
-    return "      (Spent " + Field(2, ":") + ")";
-  }
+  std::string SpentLine() { return "      (Spent " + Field(2, ":") + ")"; }
 
  private:
   std::mt19937_64 random_;
 };
 
 // Whole lines, CR LF ended, of about 64 KiB.
-inline std::string LogBlock(Maker& maker, const std::vector<std::string>& keys) {
+inline std::string LogBlock(Maker& maker,
+                            const std::vector<std::string>& keys) {
   std::string block;
   while (block.size() < (1 << 16)) {
     if (maker.Below(25) == 0) {

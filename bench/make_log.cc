@@ -36,10 +36,17 @@ int64_t SizeValue(const char* text) {
   char* end = nullptr;
   int64_t value = std::strtoll(text, &end, 10);
   switch (*end) {
-    case 'K': case 'k': return value << 10;
-    case 'M': case 'm': return value << 20;
-    case 'G': case 'g': return value << 30;
-    default: return value;
+    case 'K':
+    case 'k':
+      return value << 10;
+    case 'M':
+    case 'm':
+      return value << 20;
+    case 'G':
+    case 'g':
+      return value << 30;
+    default:
+      return value;
   }
 }
 
@@ -118,6 +125,7 @@ int main(int argc, char** argv) {
             WriteFile(options.dir + "/quorvel.lst", list) &&
             WriteFile(options.dir + "/keys", key_lines) &&
             WriteLog(maker, options, keys);
-  if (!ok) std::cerr << "quorvel_make_log: cannot write in " << options.dir << "\n";
+  if (!ok)
+    std::cerr << "quorvel_make_log: cannot write in " << options.dir << "\n";
   return ok ? 0 : 1;
 }

@@ -19,7 +19,7 @@ struct Tables {
 
 // The buckets that bytes v allow as fingerprint byte k.
 __attribute__((target("avx2"))) __m256i Allowed(const Tables& t, int k,
-                                                 __m256i v) {
+                                                __m256i v) {
   const __m256i low4 = _mm256_set1_epi8(0x0F);
   __m256i index = _mm256_and_si256(v, low4);
   __m256i low = _mm256_blendv_epi8(_mm256_shuffle_epi8(t.low_a[k], index),
@@ -52,10 +52,10 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
 bool WideFilterAvailable() { return __builtin_cpu_supports("avx2"); }
 
 __attribute__((target("avx2"))) size_t WideFilter(const KeyFilter& filter,
-                                                   const char* text,
-                                                   size_t start, size_t end,
-                                                   uint32_t* candidates,
-                                                   uint32_t** crs) {
+                                                  const char* text,
+                                                  size_t start, size_t end,
+                                                  uint32_t* candidates,
+                                                  uint32_t** crs) {
   Tables t;
   for (int k = 0; k < kFingerprint; ++k) {
     t.low_a[k] = Table(filter.low5[k]);
@@ -99,10 +99,10 @@ __attribute__((target("avx2"))) bool WideFoldUpper(char* text, size_t n) {
   for (; i + 32 <= n; i += 32) {
     __m256i v = Load(text + i);
     special = _mm256_or_si256(
-        special, _mm256_or_si256(_mm256_cmpeq_epi8(v, nul),
-                                 _mm256_cmpeq_epi8(v, eof)));
-    __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(v, a),
-                                     _mm256_cmpgt_epi8(z, v));
+        special,
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, eof)));
+    __m256i lower =
+        _mm256_and_si256(_mm256_cmpgt_epi8(v, a), _mm256_cmpgt_epi8(z, v));
     v = _mm256_xor_si256(v, _mm256_and_si256(lower, bit));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), v);
   }

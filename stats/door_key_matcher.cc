@@ -60,19 +60,21 @@ std::vector<int> Buckets(const std::vector<std::string>& keys, int width) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].empty()) continue;
     for (size_t j = 0; j < i && bucket_of[i] < 0; ++j)
-      if (bucket_of[j] >= 0 && keys[j].substr(0, size_t(width)) ==
-                                   keys[i].substr(0, size_t(width)))
+      if (bucket_of[j] >= 0 &&
+          keys[j].substr(0, size_t(width)) == keys[i].substr(0, size_t(width)))
         bucket_of[i] = bucket_of[j];
     if (bucket_of[i] >= 0) continue;
     int best = 0;
     double least = 0;
     for (int b = 0; b < kBuckets; ++b) {
-      double growth = buckets[size_t(b)].Through(keys[i], width) - through[size_t(b)];
+      double growth =
+          buckets[size_t(b)].Through(keys[i], width) - through[size_t(b)];
       if (b == 0 || growth < least) best = b, least = growth;
     }
     Bucket& bucket = buckets[size_t(best)];
     through[size_t(best)] = bucket.Through(keys[i], width);
-    for (int k = 0; k < width; ++k) Bucket::Allow(keys[i], k, &bucket.allowed[k]);
+    for (int k = 0; k < width; ++k)
+      Bucket::Allow(keys[i], k, &bucket.allowed[k]);
     bucket_of[i] = best;
   }
   return bucket_of;
@@ -107,8 +109,7 @@ void FillTables(const std::vector<std::string>& keys,
 }  // namespace
 
 DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
-                               ScanPath path)
-{
+                               ScanPath path) {
   // A table at most a quarter full.
   slot_bits_ = 8;
   while ((size_t(1) << slot_bits_) < 4 * keys.size()) ++slot_bits_;
@@ -136,8 +137,7 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
 
 bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
 
-DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
-                                             int door) {
+DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key, int door) {
   Key k;
   char head[kHead] = {};
   char mask[kHead] = {};
@@ -223,17 +223,16 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
     candidates_.resize(kSlice + 32);
     uint32_t* next_cr = crs;
     for (size_t start = 0; start < n; start += kSlice) {
-      size_t found = WideFilter(filter_, text, start,
-                                std::min(n, start + kSlice),
-                                candidates_.data(), &next_cr);
-      for (size_t i = 0; i < found; ++i)
-        VerifyAt(candidates_[i]);
+      size_t found =
+          WideFilter(filter_, text, start, std::min(n, start + kSlice),
+                     candidates_.data(), &next_cr);
+      for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
     }
     count = size_t(next_cr - crs);
   } else {
     FindPortable(text, n);
-    for (const char* p = text; (p = static_cast<const char*>(
-                                    std::memchr(p, '\r', size_t(text + n - p))));
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(
+                                    p, '\r', size_t(text + n - p))));
          ++p)
       crs[count++] = uint32_t(p - text);
   }

@@ -50,7 +50,6 @@ class DoorKeyMatcher {
   static bool WideAvailable();
 
  private:
-
   // A key as it is compared: its first eight bytes as a word under a mask,
   // then the rest.
   struct Key {

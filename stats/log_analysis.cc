@@ -47,8 +47,8 @@ bool WholeValue(std::string_view text, int32_t* value) {
   int32_t whole = 0;
   for (skip(); i < text.size() && IsDigit(text[i]); skip())
     whole = whole * 10 + (text[i++] - '0');
-  if (i < text.size() && std::string_view(".EeDd").find(text[i]) !=
-                             std::string_view::npos)
+  if (i < text.size() &&
+      std::string_view(".EeDd").find(text[i]) != std::string_view::npos)
     return false;
   *value = negative ? -whole : whole;
   return true;
@@ -251,7 +251,8 @@ class FastScan {
       if (end < n) {
         EndLine(data, at, end);
         at.line_start = at.counted = end + 1;
-        if (end + 1 < n && data[end + 1] == kLf) at.line_start = at.counted = end + 2;
+        if (end + 1 < n && data[end + 1] == kLf)
+          at.line_start = at.counted = end + 2;
         if (end + 1 == n && !last) skip_lf_ = true;
         continue;
       }
@@ -339,8 +340,8 @@ class FastScan {
     tested_any_ = true;
     progress_.Count(length);
     if (length == 0) return;
-    uint64_t mask = line_mask_ | MatchesIn(at.line_start, end) |
-                    matcher_.empty_keys();
+    uint64_t mask =
+        line_mask_ | MatchesIn(at.line_start, end) | matcher_.empty_keys();
     for (uint64_t m = mask; m != 0; m &= m - 1)
       AddUse(&(*uses_)[size_t(__builtin_ctzll(m))]);
     pending_ = mask;
@@ -386,7 +387,7 @@ class FastScan {
   size_t carry_ = 0;        // bytes kept before the read area
   bool skip_lf_ = false;    // the last read ended on a line's CR
   bool tested_any_ = false;
-  uint64_t pending_ = 0;    // doors owed a follow-up line
+  uint64_t pending_ = 0;  // doors owed a follow-up line
   // The current line, while it spans reads.
   bool in_line_ = false;
   int follow_up_door_ = -1;  // -1 for a tested line
@@ -468,17 +469,16 @@ Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
                       const LogScanOptions& options,
                       std::vector<DoorUse>* uses) {
   // A door is a bit of a 64-bit set; the door list holds at most 50.
-  if (keys.size() > 64) return AnalyzeLogPlainly(fs, screen, log_name, keys, uses);
-  return OpenAndScan(fs, screen, log_name, keys, uses,
-                     [&](File* file, int64_t log_length) {
-                       FastScan scan(file, screen, log_length, keys, options,
-                                     uses);
-                       return scan.Run();
-                     });
+  if (keys.size() > 64)
+    return AnalyzeLogPlainly(fs, screen, log_name, keys, uses);
+  return OpenAndScan(
+      fs, screen, log_name, keys, uses, [&](File* file, int64_t log_length) {
+        FastScan scan(file, screen, log_length, keys, options, uses);
+        return scan.Run();
+      });
 }
 
-Status AnalyzeLogPlainly(DosFs& fs, Screen& screen,
-                         const std::string& log_name,
+Status AnalyzeLogPlainly(DosFs& fs, Screen& screen, const std::string& log_name,
                          const std::vector<std::string>& keys,
                          std::vector<DoorUse>* uses) {
   return OpenAndScan(

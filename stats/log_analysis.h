@@ -52,8 +52,7 @@ Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
 
 // The same analysis done plainly: line by line, each line upper-cased and
 // searched for one key after another. Slow; the yardstick of the fast scan.
-Status AnalyzeLogPlainly(DosFs& fs, Screen& screen,
-                         const std::string& log_name,
+Status AnalyzeLogPlainly(DosFs& fs, Screen& screen, const std::string& log_name,
                          const std::vector<std::string>& keys,
                          std::vector<DoorUse>* uses);
 

@@ -161,8 +161,9 @@ class RandomLog {
 
   std::string Key() {
     static const char* const kKeys[] = {
-        "",  "TW", "TW2", "tw2", "A", "AB", "ABA", "BA", "\x82T\xE9",
-        "\x82t", "SPENT", "(S", "\n", "1:", "\n\rX", "zz", "Zz9", "w\r"};
+        "",    "TW", "TW2",       "tw2",   "A",     "AB",
+        "ABA", "BA", "\x82T\xE9", "\x82t", "SPENT", "(S",
+        "\n",  "1:", "\n\rX",     "zz",    "Zz9",   "w\r"};
     if (Below(3) > 0) return kKeys[Below(18)];
     std::string key;
     for (int n = 1 + Below(19); n > 0; --n) key += "ABtw2(\x82"[Below(7)];
@@ -177,10 +178,11 @@ class RandomLog {
 
   std::string Piece() {
     static const char* const kPieces[] = {
-        "ran ", "Tw2", "tW", "aba", "b", " ", "(spent ", "(SPENT", "01:02:03",
-        "00:0", "1.:50:00", "9E:99:99", "-0:00:05", "\r\n", "\r\n", "\r",
-        "\n", "\n\r", "\r\r", "\x82T\xE9", "\x82t\xC9", "\xFF", "zZ9",
-        "12:34:56", "4d:01:02", " 1: 2: 3"};
+        "ran ",     "Tw2",       "tW",        "aba",  "b",        " ",
+        "(spent ",  "(SPENT",    "01:02:03",  "00:0", "1.:50:00", "9E:99:99",
+        "-0:00:05", "\r\n",      "\r\n",      "\r",   "\n",       "\n\r",
+        "\r\r",     "\x82T\xE9", "\x82t\xC9", "\xFF", "zZ9",      "12:34:56",
+        "4d:01:02", " 1: 2: 3"};
     int pick = Below(42);
     if (pick < 26) return kPieces[pick];
     if (pick < 36) return Key();
@@ -270,7 +272,8 @@ TEST_F(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
   };
   std::string spaces(5000, ' ');
   const Case cases[] = {
-      {"key at the very end of a long line", spaces + "tw2\r\n(spent 00:00:07)"},
+      {"key at the very end of a long line",
+       spaces + "tw2\r\n(spent 00:00:07)"},
       {"time field far along a long follow-up line",
        "ran TW\r\n" + spaces + "(spent 00:01:02)" + spaces + "\r\nTW"},
       {"long follow-up line without (SPENT",
