@@ -3,6 +3,7 @@
 #include "stats/log_analysis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -296,7 +297,7 @@ class FastScan {
   // The first part of a line fixes whether it is a tested line or the
   // follow-up line of the lowest door still owed one.
   void BeginLine() {
-    follow_up_door_ = pending_ == 0 ? -1 : __builtin_ctzll(pending_);
+    follow_up_door_ = pending_ == 0 ? -1 : std::countr_zero(pending_);
     if (follow_up_door_ >= 0) pending_ &= pending_ - 1;
     line_mask_ = 0;
     line_length_ = 0;
@@ -343,7 +344,7 @@ class FastScan {
     uint64_t mask =
         line_mask_ | MatchesIn(at.line_start, end) | matcher_.empty_keys();
     for (uint64_t m = mask; m != 0; m &= m - 1)
-      AddUse(&(*uses_)[size_t(__builtin_ctzll(m))]);
+      AddUse(&(*uses_)[size_t(std::countr_zero(m))]);
     pending_ = mask;
   }
 
