@@ -129,7 +129,8 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   group_width_ = int(std::min<size_t>(kGroupWidth, any_key_ ? shortest : 1));
   std::vector<int> bucket_of = Buckets(keys_, filter_.width);
   for (size_t i = 0; i < keys_.size(); ++i)
-    if (!keys_[i].empty()) AddToGroup(Compared(keys_[i], int(i)));
+    if (!keys_[i].empty() && i < 64)
+      AddToGroup(Compared(keys_[i], uint64_t(1) << i));
   FillTables(keys_, bucket_of, &filter_);
   // Asked for or not, the wide body runs only on a CPU that has it.
   wide_ = path != ScanPath::kPortable && WideFilterAvailable();
@@ -137,7 +138,8 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
 
 bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
 
-DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key, int door) {
+DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
+                                             uint64_t doors) {
   Key k;
   char head[kHead] = {};
   char mask[kHead] = {};
@@ -147,7 +149,10 @@ DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key, int door) {
   k.head = Word(head);
   k.head_mask = Word(mask);
   k.text = key;
-  k.door = door;
+  k.doors = doors;
+  // Without CR and LF a key never starts on a line end, so two of its
+  // occurrences with no CR between them are in one line.
+  k.once_a_stretch = key.find_first_of("\r\n") == std::string::npos;
   return k;
 }
 
@@ -172,11 +177,19 @@ void DoorKeyMatcher::AddToGroup(Key key) {
   size_t slot = Slot(prefix, slot_bits_);
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
     Group& group = groups_[slots_[slot] - 1];
-    if (group.prefix == prefix) {
-      group.keys.push_back(std::move(key));
+    if (group.prefix != prefix) continue;
+    for (Key& same : group.keys) {
+      if (same.text != key.text) continue;
+      same.doors |= key.doors;
       return;
     }
+    key.index = last_stretch_.size();
+    last_stretch_.push_back(0);
+    group.keys.push_back(std::move(key));
+    return;
   }
+  key.index = last_stretch_.size();
+  last_stretch_.push_back(0);
   groups_.push_back({prefix, {std::move(key)}});
   slots_[slot] = uint16_t(groups_.size());
 }
@@ -187,15 +200,21 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
   // the same first bytes says which.
   const Group* group = GroupOf(Prefix(text_ + position));
   if (group == nullptr) return;
+  while (crs_ + crs_before_ < crs_end_ && crs_[crs_before_] < position)
+    ++crs_before_;
+  // Counted from 1, so that 0 is no stretch.
+  size_t stretch = crs_before_ + 1;
   uint64_t here = Word(text_ + position);
   size_t room = size_ - position;
   for (const Key& key : group->keys) {
     if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
+    if (key.once_a_stretch && last_stretch_[key.index] == stretch) continue;
     size_t n = key.text.size();
     if (n > kHead && std::memcmp(text_ + position + kHead,
                                  key.text.data() + kHead, n - kHead) != 0)
       continue;
-    out_->push_back({position, position + n, key.door});
+    last_stretch_[key.index] = stretch;
+    out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});
   }
 }
 
@@ -218,26 +237,30 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
   text_ = text;
   size_ = n;
   out_ = out;
-  size_t count = 0;
+  crs_ = crs_end_ = crs;
+  crs_before_ = 0;
+  std::fill(last_stretch_.begin(), last_stretch_.end(), 0);
+  uint32_t* next_cr = crs;
   if (wide_) {
     candidates_.resize(kSlice + 32);
-    uint32_t* next_cr = crs;
     for (size_t start = 0; start < n; start += kSlice) {
       size_t found =
           WideFilter(filter_, text, start, std::min(n, start + kSlice),
                      candidates_.data(), &next_cr);
+      // The CRs of the slice are known before its candidates are verified.
+      crs_end_ = next_cr;
       for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
     }
-    count = size_t(next_cr - crs);
   } else {
-    FindPortable(text, n);
     for (const char* p = text; (p = static_cast<const char*>(std::memchr(
                                     p, '\r', size_t(text + n - p))));
          ++p)
-      crs[count++] = uint32_t(p - text);
+      *next_cr++ = uint32_t(p - text);
+    crs_end_ = next_cr;
+    FindPortable(text, n);
   }
   out_ = nullptr;
-  return count;
+  return size_t(next_cr - crs);
 }
 
 bool DoorKeyMatcher::FoldUpper(char* text, size_t n) const {

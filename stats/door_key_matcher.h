@@ -16,9 +16,9 @@
 namespace quorvel {
 
 struct KeyMatch {
-  size_t start;  // first byte of the key in the text
-  size_t end;    // one past its last byte
-  int door;      // index into the key list
+  uint32_t start;  // first byte of the key in the text
+  uint32_t end;    // one past its last byte
+  uint64_t doors;  // the doors with this key, as bits (door i is bit i)
 };
 
 // Which filter body to run.
@@ -26,14 +26,17 @@ enum class ScanPath { kBest, kPortable, kWide };
 
 class DoorKeyMatcher {
  public:
-  // Keys as the door list gives them; the empty ones match no position.
+  // Keys as the door list gives them, at most 64; the empty ones match no
+  // position.
   DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
 
-  // Appends every occurrence of every non-empty key that lies wholly in
-  // text[0, n), by start, and puts the position of every CR of the text in
-  // crs, in order (room for n + 32 entries); gives the number of CRs. The
-  // text is upper-cased (UpperAscii) and must be readable for kTextSlack
-  // bytes past n.
+  // Appends the occurrences of the non-empty keys that lie wholly in
+  // text[0, n), by start; of a key without CR and LF only the first after
+  // each CR (and the first of the text), which tells all that its later
+  // ones would: the line they are in. Puts the position of every CR of the text
+  // in crs, in order (room for n + 32 entries); gives the number of CRs. The
+  // text (under 4 GiB) is upper-cased (UpperAscii) and must be readable for
+  // kTextSlack bytes past n.
   size_t FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
                  uint32_t* crs) const;
 
@@ -56,10 +59,12 @@ class DoorKeyMatcher {
     uint64_t head = 0;
     uint64_t head_mask = 0;
     std::string text;
-    int door = 0;
+    uint64_t doors = 0;  // doors with the same key share it
+    size_t index = 0;    // into last_stretch_
+    bool once_a_stretch = true;
   };
 
-  static Key Compared(const std::string& key, int door);
+  static Key Compared(const std::string& key, uint64_t doors);
   // Appends the keys that start at the position.
   void VerifyAt(size_t position) const;
   void FindPortable(const char* text, size_t n) const;
@@ -89,6 +94,13 @@ class DoorKeyMatcher {
   mutable size_t size_ = 0;
   mutable std::vector<KeyMatch>* out_ = nullptr;
   mutable std::vector<uint32_t> candidates_;  // of one slice
+  // Such a key is recorded once per stretch between two CRs: the CRs
+  // before the position being verified, and for each key that count when
+  // it was last recorded.
+  mutable const uint32_t* crs_ = nullptr;
+  mutable const uint32_t* crs_end_ = nullptr;
+  mutable size_t crs_before_ = 0;
+  mutable std::vector<size_t> last_stretch_;
 };
 
 }  // namespace quorvel

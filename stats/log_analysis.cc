@@ -362,7 +362,7 @@ class FastScan {
     for (; next_match_ < matches_.size() && matches_[next_match_].start < end;
          ++next_match_) {
       const KeyMatch& m = matches_[next_match_];
-      if (m.end <= end) mask |= uint64_t(1) << m.door;
+      if (m.end <= end) mask |= m.doors;
     }
     return mask;
   }
