@@ -1,8 +1,13 @@
-// The log analysis loop, the follow-up line's time value and the progress.
+// The log analysis: the fast scan, the plain scan it is checked against, the
+// follow-up line's time value and the progress.
 #include "stats/log_analysis.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "common/numbers.h"
 #include "common/text.h"
@@ -13,19 +18,75 @@ namespace {
 
 constexpr int kProgressColumn = 28;
 constexpr char kSpent[] = "(SPENT";
+constexpr size_t kFieldLength = 8;
+// The field starts seven characters after the "(" of "(SPENT": "(SPENT"
+// then one character, then eight.
+constexpr size_t kFieldOffset = 7;
+constexpr size_t kSpentSpan = kFieldOffset + kFieldLength;
+// A follow-up line without "(SPENT" gives positions 7 to 14.
+constexpr size_t kPlainFieldEnd = 14;
+constexpr size_t kPage = 4096;
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEof = '\x1a';
 
-// Characters 1-2, 4-5 and 7-8 of the eight characters after "(SPENT" (or of
-// positions 7 to 14 when the line has none), joined.
-std::string TimeDigits(std::string_view line) {
-  size_t p = CaseBlindFind(line, kSpent);
-  size_t start = p + 6;  // position p + 7, counted from 1
-  std::string_view field =
-      start < line.size() ? line.substr(start, 8) : std::string_view();
-  std::string digits;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (i != 2 && i != 5) digits += field[i];
-  }
-  return digits;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a number text that is a whole number (skipped characters
+// aside: an optional sign, digits, then the end or a character that cannot
+// continue a number), or false for one that may have a fraction or an
+// exponent. Six characters at most: no overflow.
+bool WholeValue(std::string_view text, int32_t* value) {
+  std::string_view skipped = " \t\n\r";
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && skipped.find(text[i]) != skipped.npos) ++i;
+  };
+  skip();
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  int32_t whole = 0;
+  for (skip(); i < text.size() && IsDigit(text[i]); skip())
+    whole = whole * 10 + (text[i++] - '0');
+  if (i < text.size() &&
+      std::string_view(".EeDd").find(text[i]) != std::string_view::npos)
+    return false;
+  *value = negative ? -whole : whole;
+  return true;
+}
+
+// Characters 1-2, 4-5 and 7-8 of the (up to) eight characters of a time
+// field, joined.
+std::string_view FieldDigits(std::string_view field, char (&digits)[8]) {
+  size_t n = 0;
+  for (size_t i = 0; i < field.size() && i < kFieldLength; ++i)
+    if (i != 2 && i != 5) digits[n++] = field[i];
+  return std::string_view(digits, n);
+}
+
+// The time value of a field added to the accumulator, as the rules read it.
+int32_t AddFieldValuePlainly(int32_t accumulator, std::string_view field) {
+  char digits[kFieldLength];
+  return AddRounded(accumulator, NumberValue(FieldDigits(field, digits)));
+}
+
+// The same, with whole numbers read without the general number reader.
+int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
+  char digits[kFieldLength];
+  std::string_view text = FieldDigits(field, digits);
+  int32_t whole = 0;
+  if (WholeValue(text, &whole)) return SaturatingAdd(accumulator, whole);
+  return AddRounded(accumulator, NumberValue(text));
+}
+
+// The eight characters after the first "(SPENT" of an upper-cased line, or
+// positions 7 to 14 when it has none.
+std::string_view TimeField(std::string_view upper_line) {
+  size_t p = upper_line.find(kSpent);
+  size_t start = p == std::string_view::npos ? kPlainFieldEnd - kFieldLength
+                                             : p + kFieldOffset;
+  if (start >= upper_line.size()) return {};
+  return upper_line.substr(start, kFieldLength);
 }
 
 void ShowProgress(Screen& screen, int percent) {
@@ -35,10 +96,312 @@ void ShowProgress(Screen& screen, int percent) {
   screen.Write(text);
 }
 
-class LogScan {
+// The progress row. The percentage is worked out only when the characters
+// read reach the count at which the shown value next changes.
+class Progress {
  public:
-  LogScan(TextReader* reader, const std::vector<std::string>& keys,
-          std::vector<DoorUse>* uses)
+  Progress(Screen& screen, int64_t log_length)
+      : screen_(screen), log_length_(log_length) {}
+
+  void Count(int64_t line_length) {
+    read_ += line_length;
+    if (read_ >= next_change_) Show();
+  }
+
+  void Done() {
+    screen_.MoveToColumn(kProgressColumn);
+    screen_.WriteLine(msg::kDone);
+  }
+
+ private:
+  void Show() {
+    int percent = ProgressPercent(read_, log_length_);
+    // Rewriting the same four characters would change nothing on the row.
+    if (percent != shown_) ShowProgress(screen_, shown_ = percent);
+    next_change_ = NextChange(percent);
+  }
+
+  // The least count above read_ whose percentage differs from percent.
+  int64_t NextChange(int percent) const {
+    if (percent >= 999) return INT64_MAX;
+    int64_t same = read_, step = 1;
+    while (ProgressPercent(same + step, log_length_) == percent) {
+      if (step > (INT64_MAX - same) / 2) return INT64_MAX;
+      same += step;
+      step *= 2;
+    }
+    int64_t differs = same + step;
+    while (differs - same > 1) {
+      int64_t mid = same + (differs - same) / 2;
+      (ProgressPercent(mid, log_length_) == percent ? same : differs) = mid;
+    }
+    return differs;
+  }
+
+  Screen& screen_;
+  int64_t log_length_;
+  int64_t read_ = 0;
+  int64_t next_change_ = 0;
+  int shown_ = -1;
+};
+
+void AddUse(DoorUse* use) { use->uses = SaturatingAdd(use->uses, 1); }
+
+// Read area of the fast scan: page-aligned (the kernel copies into it
+// fastest), with room before it for the unfinished line of the last read
+// and after it for the filter's reads past the end.
+class ScanBuffer {
+ public:
+  ScanBuffer(size_t carry_room, size_t read_size)
+      : front_((carry_room + kPage - 1) / kPage * kPage),
+        size_(front_ + read_size + kTextSlack),
+        base_(static_cast<char*>(
+            ::operator new(size_, std::align_val_t(kPage)))) {
+    std::memset(base_, 0, size_);
+  }
+  ~ScanBuffer() { ::operator delete(base_, std::align_val_t(kPage)); }
+  ScanBuffer(const ScanBuffer&) = delete;
+  ScanBuffer& operator=(const ScanBuffer&) = delete;
+
+  char* read_area() const { return base_ + front_; }
+
+ private:
+  size_t front_;
+  size_t size_;
+  char* base_;
+};
+
+// Drops the NUL bytes of text in place; gives the new length.
+size_t DropNuls(char* text, size_t n) {
+  return size_t(std::remove(text, text + n, '\0') - text);
+}
+
+// The fast scan. Each read is cut at a 1Ah, rid of NULs and upper-cased in
+// place (the line rules, the keys and "(SPENT" are then plain byte rules).
+// All keys are found in the whole read at once; then the lines are walked.
+// A line longer than the room before the read area is taken in parts that
+// overlap by the longest key, so no key or time field is cut.
+class FastScan {
+ public:
+  FastScan(File* file, Screen& screen, int64_t log_length,
+           const std::vector<std::string>& keys, const LogScanOptions& options,
+           std::vector<DoorUse>* uses)
+      : file_(file),
+        matcher_(keys, options.path),
+        progress_(screen, log_length),
+        uses_(uses),
+        read_size_(std::max<size_t>(options.read_size, 1)),
+        overlap_(std::max(matcher_.longest_key(), kSpentSpan)),
+        carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
+        buffer_(carry_room_, read_size_),
+        crs_(new uint32_t[carry_room_ + read_size_ + 32]) {}
+
+  Status Run() {
+    for (bool last = false; !last;) {
+      size_t got = 0;
+      QV_RETURN_IF_ERROR(Read(&got));
+      last = end_;
+      char* data = buffer_.read_area() - carry_;
+      Walk(data, carry_ + got, last);
+    }
+    // A log of NULs alone still reads as one empty line.
+    if (!tested_any_ && raw_bytes_) progress_.Count(0);
+    progress_.Done();
+    return Status::Ok();
+  }
+
+ private:
+  Status Read(size_t* got) {
+    char* area = buffer_.read_area();
+    if (!end_) {
+      QV_RETURN_IF_ERROR(file_->ReadAt(offset_, area, read_size_, got));
+      offset_ += int64_t(*got);
+      end_ = *got < read_size_;
+    }
+    // Upper-casing leaves NUL and 1Ah as they are, and what follows a 1Ah is
+    // never used.
+    bool special = matcher_.FoldUpper(area, *got);
+    if (const void* eof = special ? std::memchr(area, kEof, *got) : nullptr) {
+      *got = size_t(static_cast<const char*>(eof) - area);
+      end_ = true;
+    }
+    raw_bytes_ = raw_bytes_ || *got > 0;
+    if (special) *got = DropNuls(area, *got);
+    return Status::Ok();
+  }
+
+  // Where the next line (or the rest of the current one) starts.
+  struct Cursor {
+    size_t line_start;  // in data; a continued line starts at 0
+    size_t counted;     // bytes of the line before this are counted
+  };
+
+  void Walk(char* data, size_t n, bool last) {
+    matches_.clear();
+    cr_count_ = matcher_.FindAll(data, n, &matches_, crs_.get());
+    next_cr_ = 0;
+    next_match_ = 0;
+    Cursor at{0, in_line_ ? carry_ : 0};
+    if (skip_lf_ && n > 0) {
+      skip_lf_ = false;
+      if (data[0] == kLf) at = {1, 1};
+    }
+    carry_ = 0;
+    for (;;) {
+      size_t end = LineEnd(data, n, at);
+      if (end < n) {
+        EndLine(data, at, end);
+        at.line_start = at.counted = end + 1;
+        if (end + 1 < n && data[end + 1] == kLf)
+          at.line_start = at.counted = end + 2;
+        if (end + 1 == n && !last) skip_lf_ = true;
+        continue;
+      }
+      if (last) {
+        if (in_line_ || at.line_start < n) EndLine(data, at, n);
+        return;
+      }
+      KeepRest(data, n, at);
+      return;
+    }
+  }
+
+  // The CR that ends the line, or n. A CR right after an LF of the line's
+  // text is text; CRs before at.counted were judged before.
+  size_t LineEnd(const char* data, size_t n, const Cursor& at) {
+    for (; next_cr_ < cr_count_; ++next_cr_) {
+      size_t c = crs_[next_cr_];
+      if (c < at.counted) continue;
+      if (c == at.line_start || data[c - 1] != kLf) return c;
+    }
+    return n;
+  }
+
+  // Takes the rest of a read that holds no line end: a short rest waits for
+  // the next read whole; a long one is used up but for the overlap.
+  void KeepRest(char* data, size_t n, const Cursor& at) {
+    size_t rest = n - at.line_start;
+    if (!in_line_ && rest <= carry_room_) {
+      Carry(data + at.line_start, rest);
+      return;
+    }
+    PartOfLine(data, at, n);
+    Carry(data + n - overlap_, overlap_);
+  }
+
+  void Carry(const char* from, size_t n) {
+    std::memmove(buffer_.read_area() - n, from, n);
+    carry_ = n;
+  }
+
+  // The first part of a line fixes whether it is a tested line or the
+  // follow-up line of the lowest door still owed one.
+  void BeginLine() {
+    follow_up_door_ = pending_ == 0 ? -1 : std::countr_zero(pending_);
+    if (follow_up_door_ >= 0) pending_ &= pending_ - 1;
+    line_mask_ = 0;
+    line_length_ = 0;
+    time_done_ = false;
+  }
+
+  // A part of a long line, from at.line_start to the end of the read.
+  void PartOfLine(const char* data, const Cursor& at, size_t end) {
+    std::string_view part(data + at.line_start, end - at.line_start);
+    if (!in_line_) {
+      BeginLine();
+      plain_field_ = part.substr(0, kPlainFieldEnd);
+    }
+    in_line_ = true;
+    line_length_ += int64_t(end - at.counted);
+    if (follow_up_door_ < 0) {
+      line_mask_ |= MatchesIn(at.line_start, end);
+      return;
+    }
+    if (time_done_) return;
+    size_t p = part.find(kSpent);
+    // A field cut by the end of the read lies in the overlap: next time.
+    if (p == std::string_view::npos || p + kSpentSpan > part.size()) return;
+    AddTime(part.substr(p + kFieldOffset, kFieldLength));
+  }
+
+  void EndLine(const char* data, const Cursor& at, size_t end) {
+    if (!in_line_) BeginLine();
+    bool continued = in_line_;
+    in_line_ = false;
+    int64_t length = line_length_ + int64_t(end - at.counted);
+    std::string_view part(data + at.line_start, end - at.line_start);
+    if (follow_up_door_ >= 0) {
+      if (time_done_) return;
+      // A long line without "(SPENT" takes its field from its start.
+      bool from_start =
+          continued && part.find(kSpent) == std::string_view::npos;
+      AddTime(TimeField(from_start ? plain_field_ : part));
+      return;
+    }
+    tested_any_ = true;
+    progress_.Count(length);
+    if (length == 0) return;
+    uint64_t mask =
+        line_mask_ | MatchesIn(at.line_start, end) | matcher_.empty_keys();
+    for (uint64_t m = mask; m != 0; m &= m - 1)
+      AddUse(&(*uses_)[size_t(std::countr_zero(m))]);
+    pending_ = mask;
+  }
+
+  void AddTime(std::string_view field) {
+    DoorUse& use = (*uses_)[size_t(follow_up_door_)];
+    use.time = AddFieldValue(use.time, field);
+    time_done_ = true;
+  }
+
+  // The doors whose keys lie wholly in data[start, end).
+  uint64_t MatchesIn(size_t start, size_t end) {
+    while (next_match_ < matches_.size() && matches_[next_match_].start < start)
+      ++next_match_;
+    uint64_t mask = 0;
+    for (; next_match_ < matches_.size() && matches_[next_match_].start < end;
+         ++next_match_) {
+      const KeyMatch& m = matches_[next_match_];
+      if (m.end <= end) mask |= m.doors;
+    }
+    return mask;
+  }
+
+  File* file_;
+  DoorKeyMatcher matcher_;
+  Progress progress_;
+  std::vector<DoorUse>* uses_;
+  size_t read_size_;
+  size_t overlap_;
+  size_t carry_room_;
+  ScanBuffer buffer_;
+  std::vector<KeyMatch> matches_;
+  // The CRs of the read, in order: one for each byte it could hold. Not
+  // cleared, so that only the part in use takes memory.
+  std::unique_ptr<uint32_t[]> crs_;
+  size_t cr_count_ = 0;
+  size_t next_cr_ = 0;
+  size_t next_match_ = 0;
+  int64_t offset_ = 0;
+  bool end_ = false;        // the file's end or its first 1Ah is read
+  bool raw_bytes_ = false;  // a byte before the end was read
+  size_t carry_ = 0;        // bytes kept before the read area
+  bool skip_lf_ = false;    // the last read ended on a line's CR
+  bool tested_any_ = false;
+  uint64_t pending_ = 0;  // doors owed a follow-up line
+  // The current line, while it spans reads.
+  bool in_line_ = false;
+  int follow_up_door_ = -1;  // -1 for a tested line
+  uint64_t line_mask_ = 0;
+  int64_t line_length_ = 0;
+  bool time_done_ = false;
+  std::string plain_field_;  // its first 14 characters
+};
+
+class PlainScan {
+ public:
+  PlainScan(TextReader* reader, const std::vector<std::string>& keys,
+            std::vector<DoorUse>* uses)
       : reader_(reader), uses_(uses) {
     for (const std::string& key : keys) upper_keys_.push_back(UpperAscii(key));
   }
@@ -51,7 +414,7 @@ class LogScan {
     for (size_t i = 0; i < upper_keys_.size(); ++i) {
       if (upper.find(upper_keys_[i]) == std::string::npos) continue;
       DoorUse& use = (*uses_)[i];
-      use.uses = SaturatingAdd(use.uses, 1);
+      AddUse(&use);
       // With no line left, the use counts without time.
       if (!reader_->AtEnd())
         use.time = AddTimeValue(use.time, reader_->ReadLine());
@@ -64,49 +427,93 @@ class LogScan {
   std::vector<DoorUse>* uses_;
 };
 
-}  // namespace
-
-int32_t AddTimeValue(int32_t accumulator, std::string_view follow_up) {
-  return AddRounded(accumulator, NumberValue(TimeDigits(follow_up)));
-}
-
-int ProgressPercent(int64_t characters_read, int64_t log_length) {
-  if (log_length <= 0) return 0;
-  // 128 bits: the product must not overflow whatever the log's length.
-  __extension__ using Wide = unsigned __int128;
-  Wide product = Wide(characters_read) * 100;
-  Wide length = Wide(log_length);
-  Wide quotient = product / length;
-  Wide twice = (product % length) * 2;
-  if (twice > length || (twice == length && quotient % 2 != 0)) ++quotient;
-  return quotient > 999 ? 999 : int(quotient);
-}
-
-Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
-                  const std::vector<std::string>& keys,
-                  std::vector<DoorUse>* uses) {
+template <typename Scan>
+Status OpenAndScan(DosFs& fs, Screen& screen, const std::string& log_name,
+                   const std::vector<std::string>& keys,
+                   std::vector<DoorUse>* uses, Scan scan) {
   uses->assign(keys.size(), DoorUse());
   std::unique_ptr<File> file;
   QV_RETURN_IF_ERROR(fs.Open(log_name, OpenMode::kRead, &file));
   int64_t log_length = 0;
   QV_RETURN_IF_ERROR(file->Length(&log_length));
   screen.Write(msg::kAnalyzing);
-  TextReader reader(file.get(), log_name);
-  LogScan scan(&reader, keys, uses);
-  int64_t characters_read = 0;
-  int shown = -1;
-  while (!reader.AtEnd()) {
-    std::string line = reader.ReadLine();
-    characters_read += int64_t(line.size());
-    // Rewriting the same four characters would change nothing on the row.
-    int percent = ProgressPercent(characters_read, log_length);
-    if (percent != shown) ShowProgress(screen, shown = percent);
-    scan.MatchLine(line);
-  }
-  QV_RETURN_IF_ERROR(reader.status());
-  screen.MoveToColumn(kProgressColumn);
-  screen.WriteLine(msg::kDone);
+  QV_RETURN_IF_ERROR(scan(file.get(), log_length));
   return file->Close();
+}
+
+}  // namespace
+
+int32_t AddTimeValue(int32_t accumulator, std::string_view follow_up) {
+  return AddFieldValuePlainly(accumulator, TimeField(UpperAscii(follow_up)));
+}
+
+int ProgressPercent(int64_t characters_read, int64_t log_length) {
+  if (log_length <= 0 || characters_read <= 0) return 0;
+  // Exact for a log of any length, without a type wider than 64 bits: read
+  // = whole * length + rest, and rest * 100 / length is found by adding the
+  // rest a hundred times, modulo the length. Both stay below 2^63, so no
+  // sum overflows.
+  const uint64_t length = uint64_t(log_length);
+  const uint64_t whole = uint64_t(characters_read) / length;
+  const uint64_t rest = uint64_t(characters_read) % length;
+  if (whole >= 10) return 999;
+  uint64_t quotient = whole * 100, remainder = 0;
+  for (int i = 0; i < 100; ++i) {
+    remainder += rest;
+    if (remainder >= length) {
+      remainder -= length;
+      ++quotient;
+    }
+  }
+  // A half goes to the even neighbour.
+  const uint64_t short_of_next = length - remainder;
+  if (remainder > short_of_next ||
+      (remainder == short_of_next && quotient % 2 != 0))
+    ++quotient;
+  return quotient > 999 ? 999 : int(quotient);
+}
+
+Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
+                  const std::vector<std::string>& keys,
+                  std::vector<DoorUse>* uses) {
+  return AnalyzeLogWith(fs, screen, log_name, keys, LogScanOptions(), uses);
+}
+
+Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
+                      const std::vector<std::string>& keys,
+                      const LogScanOptions& options,
+                      std::vector<DoorUse>* uses) {
+  // A door is a bit of a 64-bit set; the door list holds at most 50.
+  if (keys.size() > 64)
+    return AnalyzeLogPlainly(fs, screen, log_name, keys, uses);
+  return OpenAndScan(
+      fs, screen, log_name, keys, uses, [&](File* file, int64_t log_length) {
+        FastScan scan(file, screen, log_length, keys, options, uses);
+        return scan.Run();
+      });
+}
+
+Status AnalyzeLogPlainly(DosFs& fs, Screen& screen, const std::string& log_name,
+                         const std::vector<std::string>& keys,
+                         std::vector<DoorUse>* uses) {
+  return OpenAndScan(
+      fs, screen, log_name, keys, uses, [&](File* file, int64_t log_length) {
+        TextReader reader(file, log_name);
+        PlainScan scan(&reader, keys, uses);
+        int64_t characters_read = 0;
+        int shown = -1;
+        while (!reader.AtEnd()) {
+          std::string line = reader.ReadLine();
+          characters_read += int64_t(line.size());
+          int percent = ProgressPercent(characters_read, log_length);
+          if (percent != shown) ShowProgress(screen, shown = percent);
+          scan.MatchLine(line);
+        }
+        QV_RETURN_IF_ERROR(reader.status());
+        screen.MoveToColumn(kProgressColumn);
+        screen.WriteLine(msg::kDone);
+        return Status::Ok();
+      });
 }
 
 }  // namespace quorvel

@@ -1,18 +1,21 @@
 // Analysis of the system-operator log: a line that holds a door's key
 // (case-blind) is one use of the door, and the line after it holds the time
 // spent, read as hhmmss digits from the eight characters after "(SPENT".
-// The log is read once, streamed; memory does not grow with its size.
+// The log is read once, streamed through a fixed buffer; memory does not grow
+// with its size nor with the length of a line.
 #ifndef STATS_LOG_ANALYSIS_H_
 #define STATS_LOG_ANALYSIS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/status.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
+#include "platform/status.h"
+#include "stats/door_key_matcher.h"
 
 namespace quorvel {
 
@@ -34,6 +37,24 @@ int ProgressPercent(int64_t characters_read, int64_t log_length);
 Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
                   const std::vector<std::string>& keys,
                   std::vector<DoorUse>* uses);
+
+struct LogScanOptions {
+  size_t read_size = 256 * 1024;  // bytes taken from the file at a time
+  ScanPath path = ScanPath::kBest;
+};
+
+// AnalyzeLog with a chosen buffer and filter body (the results are the same
+// for all of them).
+Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
+                      const std::vector<std::string>& keys,
+                      const LogScanOptions& options,
+                      std::vector<DoorUse>* uses);
+
+// The same analysis done plainly: line by line, each line upper-cased and
+// searched for one key after another. Slow; the yardstick of the fast scan.
+Status AnalyzeLogPlainly(DosFs& fs, Screen& screen, const std::string& log_name,
+                         const std::vector<std::string>& keys,
+                         std::vector<DoorUse>* uses);
 
 }  // namespace quorvel
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/screen.h"
 #include "tests/temp_cwd.h"
 
@@ -9,6 +11,21 @@ namespace quorvel {
 namespace {
 
 using Keys = std::vector<std::string>;
+
+// Every screen call in order, so that two runs can be compared call by call.
+struct SpyScreen : Screen {
+  void Write(std::string_view text) override {
+    writes += std::string(text) + "|";
+  }
+  void WriteLine(std::string_view text) override {
+    writes += std::string(text) + "\n";
+  }
+  void MoveToColumn(int column) override {
+    writes += "@" + std::to_string(column);
+  }
+  void FinishRow() override {}
+  std::string writes;
+};
 
 class LogAnalysisTest : public testing::TempCwd {
  protected:
@@ -115,6 +132,13 @@ TEST(Progress, IsRoundedHalfToEvenAndCapped) {
   // Lengths beyond 2 GiB and beyond what a 64-bit product could hold.
   EXPECT_EQ(ProgressPercent(int64_t(3) << 31, int64_t(4) << 31), 75);
   EXPECT_EQ(ProgressPercent(INT64_MAX / 2, INT64_MAX), 50);
+  EXPECT_EQ(ProgressPercent(INT64_MAX - 1, INT64_MAX), 100);
+  // Halves of a length near 2^62 go to the even neighbour, exactly.
+  const int64_t unit = int64_t(1) << 54;
+  EXPECT_EQ(ProgressPercent(unit, 200 * unit), 0);      // 0.5
+  EXPECT_EQ(ProgressPercent(3 * unit, 200 * unit), 2);  // 1.5
+  EXPECT_EQ(ProgressPercent(3 * unit + 1, 200 * unit), 2);
+  EXPECT_EQ(ProgressPercent(unit + 1, 200 * unit), 1);
   EXPECT_EQ(ProgressPercent(100, 1), 999);
 }
 
@@ -124,24 +148,165 @@ TEST_F(LogAnalysisTest, ProgressRowShowsEachNewPercentageLive) {
   Write("sysop.log", log);
   auto fs = MakeHostFs();
   std::vector<DoorUse> uses;
-  struct Spy : Screen {
-    void Write(std::string_view text) override {
-      writes += std::string(text) + "|";
-    }
-    void WriteLine(std::string_view text) override {
-      writes += std::string(text) + "\n";
-    }
-    void MoveToColumn(int column) override {
-      writes += "@" + std::to_string(column);
-    }
-    void FinishRow() override {}
-    std::string writes;
-  } spy;
+  SpyScreen spy;
   ASSERT_TRUE(AnalyzeLog(*fs, spy, "sysop.log", {"NOPE"}, &uses).ok());
   EXPECT_EQ(spy.writes.substr(0, 39),
             "\xFE analyzing sysop log file |@28  2%|@28");
   // The last percentage shown is 96; "done" then takes its place.
   EXPECT_NE(spy.writes.find("@28 96%|@28done\n"), std::string::npos);
+}
+
+// Logs and door lists built from pieces that meet the rules' corners: keys
+// that overlap, share prefixes, differ in case or hold bytes 80h to FFh, empty
+// keys, NUL and 1Ah bytes, lone LF and CR, LF CR inside a line, "(SPENT"
+// fields cut short, and lines far longer than the read size.
+class RandomLog {
+ public:
+  explicit RandomLog(uint32_t seed) : random_(seed) {}
+
+  int Below(int n) { return int(random_() % uint32_t(n)); }
+
+  std::string Key() {
+    static const char* const kKeys[] = {
+        "",    "TW", "TW2",       "tw2",   "A",     "AB",
+        "ABA", "BA", "\x82T\xE9", "\x82t", "SPENT", "(S",
+        "\n",  "1:", "\n\rX",     "zz",    "Zz9",   "w\r"};
+    if (Below(3) > 0) return kKeys[Below(18)];
+    std::string key;
+    for (int n = 1 + Below(19); n > 0; --n) key += "ABtw2(\x82"[Below(7)];
+    return key;
+  }
+
+  Keys DoorKeys() {
+    Keys keys;
+    for (int n = Below(51); n > 0; --n) keys.push_back(Key());
+    return keys;
+  }
+
+  std::string Piece() {
+    static const char* const kPieces[] = {
+        "ran ",     "Tw2",       "tW",        "aba",  "b",        " ",
+        "(spent ",  "(SPENT",    "01:02:03",  "00:0", "1.:50:00", "9E:99:99",
+        "-0:00:05", "\r\n",      "\r\n",      "\r",   "\n",       "\n\r",
+        "\r\r",     "\x82T\xE9", "\x82t\xC9", "\xFF", "zZ9",      "12:34:56",
+        "4d:01:02", " 1: 2: 3"};
+    int pick = Below(42);
+    if (pick < 26) return kPieces[pick];
+    if (pick < 36) return Key();
+    if (pick < 39) return std::string(1, '\0');
+    if (pick < 40) return std::string(size_t(Below(3000)), "xa"[Below(2)]);
+    if (pick < 41 && Below(8) == 0) return "\x1A";
+    return std::string(1, char(Below(256)));
+  }
+
+  std::string Log() {
+    std::string log;
+    for (int n = Below(300); n > 0; --n) log += Piece();
+    return log.empty() ? "x" : log;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+class FastScanTest : public LogAnalysisTest {
+ protected:
+  struct Run {
+    std::vector<DoorUse> uses;
+    std::string screen;
+  };
+
+  static Run Plainly(const Keys& keys) {
+    auto fs = MakeHostFs();
+    Run run;
+    SpyScreen spy;
+    EXPECT_TRUE(AnalyzeLogPlainly(*fs, spy, "sysop.log", keys, &run.uses).ok());
+    run.screen = spy.writes;
+    return run;
+  }
+
+  static Run Fast(const Keys& keys, const LogScanOptions& options) {
+    auto fs = MakeHostFs();
+    Run run;
+    SpyScreen spy;
+    EXPECT_TRUE(
+        AnalyzeLogWith(*fs, spy, "sysop.log", keys, options, &run.uses).ok());
+    run.screen = spy.writes;
+    return run;
+  }
+
+  static void ExpectSame(const Run& plain, const Run& fast) {
+    ASSERT_EQ(plain.uses.size(), fast.uses.size());
+    for (size_t i = 0; i < plain.uses.size(); ++i) {
+      EXPECT_EQ(plain.uses[i].uses, fast.uses[i].uses) << "door " << i;
+      EXPECT_EQ(plain.uses[i].time, fast.uses[i].time) << "door " << i;
+    }
+    EXPECT_EQ(plain.screen, fast.screen);
+  }
+
+  // Both filter bodies, where the CPU has the wide one.
+  static std::vector<ScanPath> Paths() {
+    if (DoorKeyMatcher::WideAvailable())
+      return {ScanPath::kPortable, ScanPath::kWide};
+    return {ScanPath::kPortable};
+  }
+};
+
+TEST_F(FastScanTest, GivesWhatThePlainReadingGivesOnRandomLogs) {
+  const size_t kReadSizes[] = {1, 2, 7, 33, 64, 200, 4096, 256 * 1024};
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    RandomLog random(seed);
+    Keys keys = random.DoorKeys();
+    Write("sysop.log", random.Log());
+    Run plain = Plainly(keys);
+    for (ScanPath path : Paths()) {
+      LogScanOptions options;
+      options.path = path;
+      options.read_size = kReadSizes[random.Below(8)];
+      SCOPED_TRACE("seed " + std::to_string(seed) + " read size " +
+                   std::to_string(options.read_size) +
+                   (path == ScanPath::kWide ? " wide" : " portable"));
+      ExpectSame(plain, Fast(keys, options));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
+  struct Case {
+    const char* name;
+    std::string log;
+  };
+  std::string spaces(5000, ' ');
+  const Case cases[] = {
+      {"key at the very end of a long line",
+       spaces + "tw2\r\n(spent 00:00:07)"},
+      {"time field far along a long follow-up line",
+       "ran TW\r\n" + spaces + "(spent 00:01:02)" + spaces + "\r\nTW"},
+      {"long follow-up line without (SPENT",
+       "ran TW\r\nABCDEF12:34:56" + spaces + "\r\n"},
+      {"LF CR inside a long line", spaces + "\n\r" + spaces + "TW\r\nx"},
+      {"NULs inside a long line",
+       spaces + std::string(3000, '\0') + "T" + std::string(9, '\0') + "W"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("sysop.log", c.log);
+    Run plain = Plainly({"TW", "tw2", "", "\x82"});
+    for (ScanPath path : Paths()) {
+      for (size_t read_size : {1, 13, 64, 1000}) {
+        SCOPED_TRACE(read_size);
+        ExpectSame(plain, Fast({"TW", "tw2", "", "\x82"}, {read_size, path}));
+      }
+    }
+  }
+}
+
+TEST_F(FastScanTest, LogOfNulsAloneShowsZeroPercent) {
+  Write("sysop.log", std::string(5, '\0') + "\x1A" + "ran A\r\n");
+  Run fast = Fast({"A"}, {});
+  EXPECT_EQ(fast.screen, Plainly({"A"}).screen);
+  EXPECT_EQ(fast.screen, "\xFE analyzing sysop log file |@28  0%|@28done\n");
 }
 
 }  // namespace

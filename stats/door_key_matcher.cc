@@ -1,0 +1,273 @@
+// Bucketing of the door keys, the filter tables, the portable body and the
+// exact comparison that every candidate goes through.
+#include "stats/door_key_matcher.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kBuckets = 8;
+constexpr size_t kHead = 8;
+
+size_t Slot(uint32_t prefix, int bits) {
+  return size_t((prefix * 0x9E3779B1u) >> (32 - bits));
+}
+
+uint64_t Word(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+constexpr int kMaxWidth = kFingerprint;
+constexpr int kGroupWidth = 3;
+
+// The fingerprints that a bucket lets through: byte k in allowed[k].
+struct Bucket {
+  std::bitset<256> allowed[kMaxWidth];
+
+  // How many fingerprints the bucket lets through with the key added.
+  double Through(const std::string& key, int width) const {
+    double product = 1;
+    for (int k = 0; k < width; ++k) {
+      std::bitset<256> with = allowed[k];
+      Allow(key, k, &with);
+      product *= double(with.count());
+    }
+    return product;
+  }
+
+  static void Allow(const std::string& key, int k, std::bitset<256>* bytes) {
+    if (size_t(k) < key.size())
+      bytes->set(static_cast<unsigned char>(key[size_t(k)]));
+    else
+      bytes->set();
+  }
+};
+
+// Keys with the same fingerprint share a bucket; each new one goes to the
+// bucket whose fingerprints it lets through grow the least, so that few
+// fingerprints pass that no key has (a short key gets a bucket of its own
+// while there is one).
+std::vector<int> Buckets(const std::vector<std::string>& keys, int width) {
+  std::vector<int> bucket_of(keys.size(), -1);
+  std::vector<Bucket> buckets(kBuckets);
+  std::vector<double> through(kBuckets, 0);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    for (size_t j = 0; j < i && bucket_of[i] < 0; ++j)
+      if (bucket_of[j] >= 0 &&
+          keys[j].substr(0, size_t(width)) == keys[i].substr(0, size_t(width)))
+        bucket_of[i] = bucket_of[j];
+    if (bucket_of[i] >= 0) continue;
+    int best = 0;
+    double least = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+      double growth =
+          buckets[size_t(b)].Through(keys[i], width) - through[size_t(b)];
+      if (b == 0 || growth < least) best = b, least = growth;
+    }
+    Bucket& bucket = buckets[size_t(best)];
+    through[size_t(best)] = bucket.Through(keys[i], width);
+    for (int k = 0; k < width; ++k)
+      Bucket::Allow(keys[i], k, &bucket.allowed[k]);
+    bucket_of[i] = best;
+  }
+  return bucket_of;
+}
+
+void FillTables(const std::vector<std::string>& keys,
+                const std::vector<int>& bucket_of, KeyFilter* filter) {
+  std::memset(filter->exact, 0, sizeof filter->exact);
+  for (int k = filter->width; k < kMaxWidth; ++k)
+    std::memset(filter->exact[k], 0xFF, 256);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (bucket_of[i] < 0) continue;
+    auto bit = uint8_t(1u << bucket_of[i]);
+    for (int k = 0; k < filter->width; ++k) {
+      if (size_t(k) >= keys[i].size()) {
+        for (uint8_t& allowed : filter->exact[k]) allowed |= bit;
+      } else {
+        filter->exact[k][static_cast<unsigned char>(keys[i][size_t(k)])] |= bit;
+      }
+    }
+  }
+  std::memset(filter->low5, 0, sizeof filter->low5);
+  std::memset(filter->high3, 0, sizeof filter->high3);
+  for (int k = 0; k < kMaxWidth; ++k) {
+    for (int b = 0; b < 256; ++b) {
+      filter->low5[k][b & 31] |= filter->exact[k][b];
+      filter->high3[k][b >> 5] |= filter->exact[k][b];
+    }
+  }
+}
+
+}  // namespace
+
+DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
+                               ScanPath path) {
+  // A table at most a quarter full.
+  slot_bits_ = 8;
+  while ((size_t(1) << slot_bits_) < 4 * keys.size()) ++slot_bits_;
+  slots_.assign(size_t(1) << slot_bits_, 0);
+  size_t shortest = SIZE_MAX;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys_.push_back(UpperAscii(keys[i]));
+    longest_ = std::max(longest_, keys[i].size());
+    if (keys[i].empty()) {
+      if (i < 64) empty_keys_ |= uint64_t(1) << i;
+      continue;
+    }
+    any_key_ = true;
+    shortest = std::min(shortest, keys[i].size());
+  }
+  filter_.width = int(std::clamp<size_t>(longest_, 1, kMaxWidth));
+  group_width_ = int(std::min<size_t>(kGroupWidth, any_key_ ? shortest : 1));
+  std::vector<int> bucket_of = Buckets(keys_, filter_.width);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (!keys_[i].empty() && i < 64)
+      AddToGroup(Compared(keys_[i], uint64_t(1) << i));
+  FillTables(keys_, bucket_of, &filter_);
+  // Asked for or not, the wide body runs only on a CPU that has it.
+  wide_ = path != ScanPath::kPortable && WideFilterAvailable();
+}
+
+bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
+
+DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
+                                             uint64_t doors) {
+  Key k;
+  char head[kHead] = {};
+  char mask[kHead] = {};
+  size_t n = std::min(key.size(), kHead);
+  std::memcpy(head, key.data(), n);
+  std::memset(mask, 0xFF, n);
+  k.head = Word(head);
+  k.head_mask = Word(mask);
+  k.text = key;
+  k.doors = doors;
+  // Without CR and LF a key never starts on a line end, so two of its
+  // occurrences with no CR between them are in one line.
+  k.once_a_stretch = key.find_first_of("\r\n") == std::string::npos;
+  return k;
+}
+
+uint32_t DoorKeyMatcher::Prefix(const char* text) const {
+  uint32_t prefix = 0;
+  std::memcpy(&prefix, text, size_t(group_width_));
+  return prefix;
+}
+
+const DoorKeyMatcher::Group* DoorKeyMatcher::GroupOf(uint32_t prefix) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t slot = Slot(prefix, slot_bits_);; slot = (slot + 1) & mask) {
+    if (slots_[slot] == 0) return nullptr;
+    const Group& group = groups_[slots_[slot] - 1];
+    if (group.prefix == prefix) return &group;
+  }
+}
+
+void DoorKeyMatcher::AddToGroup(Key key) {
+  uint32_t prefix = Prefix(key.text.data());
+  size_t mask = slots_.size() - 1;
+  size_t slot = Slot(prefix, slot_bits_);
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    Group& group = groups_[slots_[slot] - 1];
+    if (group.prefix != prefix) continue;
+    for (Key& same : group.keys) {
+      if (same.text != key.text) continue;
+      same.doors |= key.doors;
+      return;
+    }
+    key.index = last_stretch_.size();
+    last_stretch_.push_back(0);
+    group.keys.push_back(std::move(key));
+    return;
+  }
+  key.index = last_stretch_.size();
+  last_stretch_.push_back(0);
+  groups_.push_back({prefix, {std::move(key)}});
+  slots_[slot] = uint16_t(groups_.size());
+}
+
+void DoorKeyMatcher::VerifyAt(size_t position) const {
+  // The text may be read up to kTextSlack past its end; a key must not.
+  // The filter only said that a key may start here; the group of keys with
+  // the same first bytes says which.
+  const Group* group = GroupOf(Prefix(text_ + position));
+  if (group == nullptr) return;
+  while (crs_ + crs_before_ < crs_end_ && crs_[crs_before_] < position)
+    ++crs_before_;
+  // Counted from 1, so that 0 is no stretch.
+  size_t stretch = crs_before_ + 1;
+  uint64_t here = Word(text_ + position);
+  size_t room = size_ - position;
+  for (const Key& key : group->keys) {
+    if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
+    if (key.once_a_stretch && last_stretch_[key.index] == stretch) continue;
+    size_t n = key.text.size();
+    if (n > kHead && std::memcmp(text_ + position + kHead,
+                                 key.text.data() + kHead, n - kHead) != 0)
+      continue;
+    last_stretch_[key.index] = stretch;
+    out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});
+  }
+}
+
+void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (!any_key_) return;
+  const KeyFilter& f = filter_;
+  for (size_t p = 0; p < n; ++p) {
+    unsigned buckets = f.exact[0][bytes[p]];
+    if (buckets == 0) continue;
+    buckets &= f.exact[1][bytes[p + 1]] & f.exact[2][bytes[p + 2]] &
+               f.exact[3][bytes[p + 3]];
+    if (buckets != 0) VerifyAt(p);
+  }
+}
+
+size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
+                               std::vector<KeyMatch>* out,
+                               uint32_t* crs) const {
+  text_ = text;
+  size_ = n;
+  out_ = out;
+  crs_ = crs_end_ = crs;
+  crs_before_ = 0;
+  std::fill(last_stretch_.begin(), last_stretch_.end(), 0);
+  uint32_t* next_cr = crs;
+  if (wide_) {
+    candidates_.resize(kSlice + 32);
+    for (size_t start = 0; start < n; start += kSlice) {
+      size_t found =
+          WideFilter(filter_, text, start, std::min(n, start + kSlice),
+                     candidates_.data(), &next_cr);
+      // The CRs of the slice are known before its candidates are verified.
+      crs_end_ = next_cr;
+      for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
+    }
+  } else {
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(
+                                    p, '\r', size_t(text + n - p))));
+         ++p)
+      *next_cr++ = uint32_t(p - text);
+    crs_end_ = next_cr;
+    FindPortable(text, n);
+  }
+  out_ = nullptr;
+  return size_t(next_cr - crs);
+}
+
+bool DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
+  if (wide_) return WideFoldUpper(text, n);
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+  return std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,108 @@
+// Finds every door key in upper-cased log text at once: a filter on each
+// position's first four bytes names the buckets of keys that may start
+// there, and only the keys that begin with the position's first bytes are
+// compared. The filter has a portable body and, where the CPU has them, a
+// wide-vector body; both give exactly the same matches.
+#ifndef STATS_DOOR_KEY_MATCHER_H_
+#define STATS_DOOR_KEY_MATCHER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stats/door_key_filter.h"
+
+namespace quorvel {
+
+struct KeyMatch {
+  uint32_t start;  // first byte of the key in the text
+  uint32_t end;    // one past its last byte
+  uint64_t doors;  // the doors with this key, as bits (door i is bit i)
+};
+
+// Which filter body to run.
+enum class ScanPath { kBest, kPortable, kWide };
+
+class DoorKeyMatcher {
+ public:
+  // Keys as the door list gives them, at most 64; the empty ones match no
+  // position.
+  DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
+
+  // Appends the occurrences of the non-empty keys that lie wholly in
+  // text[0, n), by start; of a key without CR and LF only the first after
+  // each CR (and the first of the text), which tells all that its later
+  // ones would: the line they are in. Puts the position of every CR of the text
+  // in crs, in order (room for n + 32 entries); gives the number of CRs. The
+  // text (under 4 GiB) is upper-cased (UpperAscii) and must be readable for
+  // kTextSlack bytes past n.
+  size_t FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
+                 uint32_t* crs) const;
+
+  // Doors whose key is empty, as bits (door i is bit i).
+  uint64_t empty_keys() const { return empty_keys_; }
+  size_t longest_key() const { return longest_; }
+  bool wide() const { return wide_; }
+
+  // Upper-cases 'a' to 'z' in place, with the chosen body; true when the
+  // text holds a NUL or a 1Ah byte.
+  bool FoldUpper(char* text, size_t n) const;
+
+  // True when this CPU runs the wide body.
+  static bool WideAvailable();
+
+ private:
+  // A key as it is compared: its first eight bytes as a word under a mask,
+  // then the rest.
+  struct Key {
+    uint64_t head = 0;
+    uint64_t head_mask = 0;
+    std::string text;
+    uint64_t doors = 0;  // doors with the same key share it
+    size_t index = 0;    // into last_stretch_
+    bool once_a_stretch = true;
+  };
+
+  static Key Compared(const std::string& key, uint64_t doors);
+  // Appends the keys that start at the position.
+  void VerifyAt(size_t position) const;
+  void FindPortable(const char* text, size_t n) const;
+
+  // The keys that begin with the same fingerprint bytes.
+  struct Group {
+    uint32_t prefix = 0;
+    std::vector<Key> keys;
+  };
+
+  uint32_t Prefix(const char* text) const;
+  const Group* GroupOf(uint32_t prefix) const;
+  void AddToGroup(Key key);
+
+  std::vector<std::string> keys_;  // upper-cased
+  std::vector<Group> groups_;
+  std::vector<uint16_t> slots_;  // hash table: group index + 1, or 0
+  int slot_bits_ = 0;
+  KeyFilter filter_{};
+  uint64_t empty_keys_ = 0;
+  size_t longest_ = 0;
+  int group_width_ = 1;  // bytes of a group's prefix
+  bool any_key_ = false;
+  bool wide_ = false;
+  // Set for the length of one FindAll call.
+  mutable const char* text_ = nullptr;
+  mutable size_t size_ = 0;
+  mutable std::vector<KeyMatch>* out_ = nullptr;
+  mutable std::vector<uint32_t> candidates_;  // of one slice
+  // Such a key is recorded once per stretch between two CRs: the CRs
+  // before the position being verified, and for each key that count when
+  // it was last recorded.
+  mutable const uint32_t* crs_ = nullptr;
+  mutable const uint32_t* crs_end_ = nullptr;
+  mutable size_t crs_before_ = 0;
+  mutable std::vector<size_t> last_stretch_;
+};
+
+}  // namespace quorvel
+
+#endif  // STATS_DOOR_KEY_MATCHER_H_
