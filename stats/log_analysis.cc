@@ -26,7 +26,6 @@ constexpr size_t kSpentSpan = kFieldOffset + kFieldLength;
 // A follow-up line without "(SPENT" gives positions 7 to 14.
 constexpr size_t kPlainFieldEnd = 14;
 constexpr size_t kPage = 4096;
-constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEof = '\x1a';
 
