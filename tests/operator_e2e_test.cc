@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/subprocess.h"
 #include "tests/e2e_support.h"
 #include "tests/menu_bytes.h"
@@ -166,6 +167,9 @@ TEST_F(BbsDir, TrailingSpacesOfTheOutputNameDoNotCount) {
             std::string::npos)
       << run.output;
   EXPECT_NE(Contents("OUT.TXT").find(Row("Chess", 1, 2)), std::string::npos);
+  if (ThisHost() == HostKind::kWindows)
+    GTEST_SKIP() << "Windows drops trailing spaces and folds case itself, so "
+                    "no second file can be looked for";
   EXPECT_FALSE(Exists("OUT.TXT  "));
   EXPECT_FALSE(Exists("out.txt"));
 }
@@ -186,9 +190,11 @@ class Schedule : public BbsDir {
     Write("LOGS/sysop.log", Contents("LOGS/sysop.log") + lines);
   }
   void Rotate() { Write("LOGS/sysop.log", "00:06 new log\r\n"); }
-  // A run at `when`; gives the report.
+  // A run at `when`; gives the report. Drive C is this directory (on
+  // Windows the letter is the host's own otherwise).
   std::string RunAt(const std::string& when) {
-    RunResult run = RunQuorvel({"c:\\logon.msg"}, when);
+    RunResult run = Run(QUORVEL_BIN, {"c:\\logon.msg"}, when,
+                        {{"QUORVEL_DRIVE_C", dir_.string()}});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     return Contents("LOGON.MSG");
   }
@@ -280,7 +286,6 @@ TEST_F(BbsDir, HelpAndVersionWordsTouchNoFile) {
       {QUORVEL_BIN, {"-h"}, quorvel_help},
       {QUORVEL_BIN, {"-H"}, quorvel_help},
       {QUORVEL_BIN, {"/?"}, quorvel_help},
-      {QUORVEL_BIN, {" --HELP "}, quorvel_help},
       {QUORVEL_BIN,
        {"--version"},
        "Quorvel 1.01 Telegard 3.00+ Door Statistics\n"},
@@ -304,6 +309,17 @@ TEST_F(BbsDir, HelpAndVersionWordsTouchNoFile) {
   RunResult named = Run(QUORVEL_BIN, {"--helpme"});
   EXPECT_EQ(named.exit_code, 0);
   EXPECT_TRUE(Exists("--HELPME"));
+}
+
+// The word counts when spaces stand around it, as a shell's quotes give it.
+TEST_F(BbsDir, HelpWordAmongSpacesTouchesNoFile) {
+  if (ThisHost() == HostKind::kWindows)
+    GTEST_SKIP() << "on Windows the quotes that keep the spaces reach the "
+                    "command tail too";
+  RunResult run = Run(QUORVEL_BIN, {" --HELP "});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, std::string(kQuorvelBanner) + kQuorvelSyntax);
+  EXPECT_FALSE(Exists(" --HELP "));
 }
 
 enum class Output { kPipe, kFile, kTerminal };
@@ -354,6 +370,8 @@ class ScreenBytes : public BbsDir,
 // The screen follows the host's character set on every kind of output; the
 // report is for the BBS and stays code page 437 with CR LF.
 TEST_P(ScreenBytes, FollowTheLocaleAndTheReportStaysCodePage437) {
+  if (ThisHost() == HostKind::kWindows)
+    GTEST_SKIP() << "a Windows screen follows its console, not the locale";
   const LocaleCase& c = GetParam();
   WriteConfig("", "");
   Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
