@@ -7,37 +7,12 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/fixed_clock.h"
 
 namespace quorvel {
 namespace {
 
-// A clock stopped at one moment, its local time taken as UTC.
-class FixedClock : public Clock {
- public:
-  FixedClock(std::chrono::sys_seconds at, int micros)
-      : seconds_(at.time_since_epoch().count()), micros_(micros) {}
-
-  void Now(int64_t* seconds, int* micros) override {
-    *seconds = seconds_;
-    *micros = micros_;
-  }
-  CivilTime Local(int64_t seconds) override {
-    std::chrono::sys_seconds at{std::chrono::seconds(seconds)};
-    auto day = std::chrono::floor<std::chrono::days>(at);
-    std::chrono::year_month_day date(day);
-    std::chrono::hh_mm_ss time(at - day);
-    return {int(date.year()),
-            int(unsigned(date.month())),
-            int(unsigned(date.day())),
-            int(time.hours().count()),
-            int(time.minutes().count()),
-            int(time.seconds().count())};
-  }
-
- private:
-  int64_t seconds_;
-  int micros_;
-};
+using testing::FixedClock;
 
 std::chrono::sys_seconds At(int year, unsigned month, unsigned day, int hour,
                             int minute, int second) {
