@@ -3,12 +3,15 @@
 // the screen under the host's character set.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/subprocess.h"
 #include "tests/e2e_support.h"
+#include "tests/fixed_clock.h"
 #include "tests/menu_bytes.h"
 
 namespace quorvel::testing {
@@ -251,6 +254,80 @@ TEST_F(Schedule, NightlyRunBeforeTheRotationKeepsTheTotalsRight) {
   RunAt("2026-12-23 00:05:00");
   EXPECT_EQ(Read("quorvel.dax"), Slot("CHESS", 4, 194) + Slot("GOLF", 2, 33));
   EXPECT_EQ(Read("quorvel.dmf"), "12-23-2026\r\n");
+}
+
+// A week of the documented schedule, table-driven: each day's callers, each
+// followed by a run for the report, then the nightly run after midnight and
+// the rotation. The totals after each night are worked out by hand from the
+// callers above them (minutes: the day's hhmmss units / 60, half to even).
+TEST_F(Schedule, AWeekOfNightlyRunsMatchesAHandCount) {
+  struct Visit {
+    const char* at;  // hh:mm
+    const char* door;
+    const char* spent;
+  };
+  struct Day {
+    const char* date;
+    std::vector<Visit> callers;
+    int chess_uses, chess_minutes, golf_uses, golf_minutes;  // after its night
+  };
+  const Day week[] = {
+      // Chess 1000 units: 16.7, 17; Golf 200: 3.3, 3.
+      {"2026-12-20",
+       {{"10:00", "CHESS", "00:10:00"}, {"12:00", "GOLF", "00:02:00"}},
+       1,
+       17,
+       1,
+       3},
+      // Chess 300 + 300 units: 10.
+      {"2026-12-21",
+       {{"09:00", "chess", "00:03:00"}, {"21:00", "Chess", "00:03:00"}},
+       3,
+       27,
+       1,
+       3},
+      {"2026-12-22", {}, 3, 27, 1, 3},  // nobody called
+      // Golf 4500 units: 75.
+      {"2026-12-23", {{"18:00", "GOLF", "00:45:00"}}, 3, 27, 2, 78},
+      // Chess 30 units: 0.5, 0; Golf 130: 2.2, 2.
+      {"2026-12-24",
+       {{"08:00", "CHESS", "00:00:30"}, {"08:30", "GOLF", "00:01:30"}},
+       4,
+       27,
+       3,
+       80},
+      // Chess 130 + 20 units: 2.5, 2.
+      {"2026-12-25",
+       {{"10:00", "CHESS", "00:01:30"}, {"23:50", "CHESS", "00:00:20"}},
+       6,
+       29,
+       3,
+       80},
+      // Golf 10000 units: 166.7, 167.
+      {"2026-12-26", {{"19:00", "GOLF", "01:00:00"}}, 6, 29, 4, 247},
+  };
+  RunAt("2026-12-20 08:01:00");  // the first run
+  for (const Day& day : week) {
+    SCOPED_TRACE(day.date);
+    for (const Visit& c : day.callers) {
+      Caller(std::string(c.at) + " caller ran " + c.door + "\r\n(Spent " +
+             c.spent + ")\r\n");
+      RunAt(std::string(day.date) + " " + c.at + ":30");
+    }
+    // The nightly run, five past midnight, then the BBS rotates its log.
+    std::chrono::sys_days next =
+        std::chrono::floor<std::chrono::days>(FixedClock::Parse(day.date)) +
+        std::chrono::days(1);
+    std::chrono::year_month_day ymd(next);
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d-%02u-%02u 00:05:00", int(ymd.year()),
+                  unsigned(ymd.month()), unsigned(ymd.day()));
+    RunAt(when);
+    EXPECT_EQ(Read("quorvel.dax"),
+              Slot("CHESS", day.chess_uses, day.chess_minutes) +
+                  Slot("GOLF", day.golf_uses, day.golf_minutes));
+    Rotate();
+  }
 }
 
 struct WordCase {
