@@ -35,6 +35,31 @@ Status DeleteIfPresent(DosFs& fs, const std::string& name) {
   return Status::IoError("delete " + name + ": too many case variants");
 }
 
+Status ReadWholeFile(DosFs& fs, const std::string& name,
+                     std::optional<std::string>* bytes) {
+  std::unique_ptr<File> file;
+  Status status = fs.Open(name, OpenMode::kRead, &file);
+  if (status.IsNotFound()) {
+    bytes->reset();
+    return Status::Ok();
+  }
+  QV_RETURN_IF_ERROR(status);
+  int64_t length = 0;
+  std::string read;
+  size_t got = 0;
+  status = file->Length(&length);
+  if (status.ok()) {
+    read.resize(size_t(length));
+    status = file->ReadAt(0, read.data(), read.size(), &got);
+  }
+  Status closed = file->Close();
+  QV_RETURN_IF_ERROR(status);
+  QV_RETURN_IF_ERROR(closed);
+  read.resize(got);
+  *bytes = std::move(read);
+  return Status::Ok();
+}
+
 Status FilePresent(DosFs& fs, const std::string& name, bool* present) {
   EntryKind kind = EntryKind::kMissing;
   QV_RETURN_IF_ERROR(fs.Probe(name, &kind));

@@ -4,6 +4,7 @@
 #ifndef COMMON_DURABLE_FILE_H_
 #define COMMON_DURABLE_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ Status PutInPlace(DosFs& fs, const std::string& work_name,
 
 // Deletes a file if it exists, and every other case variant of its name.
 Status DeleteIfPresent(DosFs& fs, const std::string& name);
+
+// The whole of a file; unset when there is no such file.
+Status ReadWholeFile(DosFs& fs, const std::string& name,
+                     std::optional<std::string>* bytes);
 
 // Whether a regular file stands under the name.
 Status FilePresent(DosFs& fs, const std::string& name, bool* present);

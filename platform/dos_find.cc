@@ -168,4 +168,13 @@ std::vector<std::string> DosSearch::TakeWarnings() {
   return taken;
 }
 
+bool ListingFind::FindFirst(const std::string& pattern, uint16_t attributes,
+                            uint8_t* transfer_area) {
+  search_.Clear();
+  std::string directory, file_pattern;
+  SplitDosPattern(pattern, &directory, &file_pattern);
+  if (!Read(directory, file_pattern, attributes)) return false;
+  return FindNext(transfer_area);
+}
+
 }  // namespace quorvel

@@ -42,33 +42,13 @@ std::string JoinHost(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-class HostFind : public DosFind {
- public:
-  bool FindFirst(const std::string& pattern, uint16_t attributes,
-                 uint8_t* transfer_area) override {
-    search_.Clear();
-    std::string directory, file_pattern;
-    SplitDosPattern(pattern, &directory, &file_pattern);
-    if (!Read(directory, file_pattern, attributes)) return false;
-    return FindNext(transfer_area);
-  }
-
-  bool FindNext(uint8_t* transfer_area) override {
-    return search_.Next(transfer_area);
-  }
-
-  std::vector<std::string> TakeWarnings() override {
-    return search_.TakeWarnings();
-  }
-
+class HostFind : public ListingFind {
  private:
   // Collects the matches of one directory, sorted by name.
   bool Read(const std::string& directory, const std::string& file_pattern,
-            uint16_t attributes);
+            uint16_t attributes) override;
   bool Stat(const std::string& host_path, const std::string& name,
             FoundEntry* found);
-
-  DosSearch search_;
 };
 
 bool HostFind::Read(const std::string& directory,

@@ -59,31 +59,11 @@ std::wstring ListAll(const std::string& host_dir) {
   return dir + L"*";
 }
 
-class HostFind : public DosFind {
- public:
-  bool FindFirst(const std::string& pattern, uint16_t attributes,
-                 uint8_t* transfer_area) override {
-    search_.Clear();
-    std::string directory, file_pattern;
-    SplitDosPattern(pattern, &directory, &file_pattern);
-    if (!Read(directory, file_pattern, attributes)) return false;
-    return FindNext(transfer_area);
-  }
-
-  bool FindNext(uint8_t* transfer_area) override {
-    return search_.Next(transfer_area);
-  }
-
-  std::vector<std::string> TakeWarnings() override {
-    return search_.TakeWarnings();
-  }
-
+class HostFind : public ListingFind {
  private:
   bool Read(const std::string& directory, const std::string& file_pattern,
-            uint16_t attributes);
+            uint16_t attributes) override;
   bool List(const std::string& directory, std::vector<Listed>* listed);
-
-  DosSearch search_;
 };
 
 bool HostFind::List(const std::string& directory, std::vector<Listed>* listed) {

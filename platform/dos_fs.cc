@@ -2,7 +2,15 @@
 // is host-specific.
 #include "platform/dos_fs.h"
 
+#include "platform/dos_path.h"
+
 namespace quorvel {
+
+PathUse PathUseFor(OpenMode mode) {
+  return mode == OpenMode::kRead || mode == OpenMode::kByteAccess
+             ? PathUse::kExisting
+             : PathUse::kCreate;
+}
 
 Status DosFs::Probe(const std::string& name, EntryKind* kind) {
   std::unique_ptr<File> file;

@@ -175,9 +175,7 @@ class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
-    PathUse use = mode == OpenMode::kRead || mode == OpenMode::kByteAccess
-                      ? PathUse::kExisting
-                      : PathUse::kCreate;
+    PathUse use = PathUseFor(mode);
     int fd = OpenRegular(DosNameToHostPath(name, use), mode);
     if (fd < 0) return PosixError("open", name, errno);
     *file = std::make_unique<PosixFile>(fd, name);

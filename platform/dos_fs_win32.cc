@@ -161,9 +161,7 @@ class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
-    PathUse use = mode == OpenMode::kRead || mode == OpenMode::kByteAccess
-                      ? PathUse::kExisting
-                      : PathUse::kCreate;
+    PathUse use = PathUseFor(mode);
     std::wstring path = HostPath(name, use);
     if (IsDirectory(path))
       return Status::IoError("open " + name + ": Is a directory");

@@ -40,6 +40,8 @@
 
 #include <string>
 
+#include "platform/dos_fs.h"
+
 namespace quorvel {
 
 enum class PathUse {
@@ -48,6 +50,10 @@ enum class PathUse {
 };
 
 std::string DosNameToHostPath(const std::string& dos_name, PathUse use);
+
+// How an open in `mode` looks a name up: only the modes that may create a
+// file may resolve to one that does not exist yet.
+PathUse PathUseFor(OpenMode mode);
 
 }  // namespace quorvel
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dos_find.h"
 
 namespace quorvel {
 
@@ -55,6 +56,28 @@ class DosSearch {
   std::vector<FoundEntry> found_;
   size_t next_ = 0;
   std::vector<std::string> warnings_;
+};
+
+// The DosFind of every host: find first lists the pattern's whole directory
+// through Read, find next hands out what the search kept.
+class ListingFind : public DosFind {
+ public:
+  bool FindFirst(const std::string& pattern, uint16_t attributes,
+                 uint8_t* transfer_area) override;
+  bool FindNext(uint8_t* transfer_area) override {
+    return search_.Next(transfer_area);
+  }
+  std::vector<std::string> TakeWarnings() override {
+    return search_.TakeWarnings();
+  }
+
+ protected:
+  // Collects the matches of one directory into search_; false when there
+  // are none.
+  virtual bool Read(const std::string& directory,
+                    const std::string& file_pattern, uint16_t attributes) = 0;
+
+  DosSearch search_;
 };
 
 }  // namespace quorvel

@@ -53,32 +53,6 @@ void WriteBanner(Screen& screen) {
   screen.WriteLine("");
 }
 
-// The whole of a file; unset when there is no such file.
-Status ReadWholeFile(DosFs& fs, const std::string& name,
-                     std::optional<std::string>* bytes) {
-  std::unique_ptr<File> file;
-  Status status = fs.Open(name, OpenMode::kRead, &file);
-  if (status.IsNotFound()) {
-    bytes->reset();
-    return Status::Ok();
-  }
-  QV_RETURN_IF_ERROR(status);
-  int64_t length = 0;
-  std::string read;
-  size_t got = 0;
-  status = file->Length(&length);
-  if (status.ok()) {
-    read.resize(size_t(length));
-    status = file->ReadAt(0, read.data(), read.size(), &got);
-  }
-  Status closed = file->Close();
-  QV_RETURN_IF_ERROR(status);
-  QV_RETURN_IF_ERROR(closed);
-  read.resize(got);
-  *bytes = std::move(read);
-  return Status::Ok();
-}
-
 // Reads the menu directory; ends the run on a missing, empty or short file.
 std::optional<Ending> ReadMenuDirectory(DosFs& fs, std::string* menu_dir) {
   std::unique_ptr<File> file;

@@ -2,6 +2,7 @@
 #include "stats/door_totals.h"
 
 #include <memory>
+#include <optional>
 
 #include "common/durable_file.h"
 #include "common/record_file.h"
@@ -106,16 +107,9 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
 
 Status StoreTotals(DosFs& fs, const std::vector<TotalsRecord>& records) {
   std::string bytes = TotalsFileBytes(records);
-  std::unique_ptr<File> file;
-  QV_RETURN_IF_ERROR(fs.Open(files::kTotals, OpenMode::kRead, &file));
-  int64_t length = 0;
-  QV_RETURN_IF_ERROR(file->Length(&length));
-  std::string stored(size_t(length) == bytes.size() ? bytes.size() : 0, '\0');
-  size_t got = 0;
-  if (!stored.empty())
-    QV_RETURN_IF_ERROR(file->ReadAt(0, stored.data(), stored.size(), &got));
-  QV_RETURN_IF_ERROR(file->Close());
-  if (size_t(length) == bytes.size() && stored == bytes) return Status::Ok();
+  std::optional<std::string> stored;
+  QV_RETURN_IF_ERROR(ReadWholeFile(fs, files::kTotals, &stored));
+  if (stored == bytes) return Status::Ok();
   return ReplaceFile(fs, files::kTotalsWork, files::kTotals, bytes);
 }
 
