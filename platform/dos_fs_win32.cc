@@ -209,7 +209,7 @@ class HostFs : public DosFs {
   Status ReplaceContents(const std::string& name,
                          std::string_view bytes) override {
     std::wstring path = HostPath(name, PathUse::kCreate);
-    std::wstring work = path + L".qvw";
+    std::wstring work = path + Utf8ToWide(kReplaceWorkSuffix);
     ::DeleteFileW(work.c_str());  // a leftover of a stopped run, if any
     HANDLE handle = OpenHandle(work, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE)
