@@ -77,9 +77,9 @@ class DosFs {
   // rewrites the file in place, for file layers without renames to show.
   virtual Status ReplaceContents(const std::string& name,
                                  std::string_view bytes);
-  // The work file of ReplaceContents: the replaced file's own name with
-  // this added, beside it.
-  static constexpr char kReplaceWorkSuffix[] = ".qvw";
+  // The work file of ReplaceContents: this short name in the replaced
+  // file's directory, so that a legal name of any length still has one.
+  static constexpr char kReplaceWorkName[] = "quorvel.rpw";
   // Takes an exclusive advisory lock on the current directory, waiting for
   // another holder to let go.
   virtual Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) = 0;

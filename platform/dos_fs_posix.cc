@@ -191,7 +191,8 @@ class HostFs : public DosFs {
                          std::string_view bytes) override {
     std::string path = ReplacedPath(DosNameToHostPath(name, PathUse::kCreate));
     if (path.empty()) return PosixError("replace", name, ENOENT);
-    std::string work = path + kReplaceWorkSuffix;
+    std::string dir = DirectoryOf(path);
+    std::string work = (dir == "/" ? "" : dir) + "/" + kReplaceWorkName;
     ::unlink(work.c_str());  // a leftover of a stopped run, if any
     int fd = OpenRegular(work, OpenMode::kCreateNew);
     if (fd < 0) return PosixError("create", name, errno);

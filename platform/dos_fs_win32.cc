@@ -209,7 +209,10 @@ class HostFs : public DosFs {
   Status ReplaceContents(const std::string& name,
                          std::string_view bytes) override {
     std::wstring path = HostPath(name, PathUse::kCreate);
-    std::wstring work = path + Utf8ToWide(kReplaceWorkSuffix);
+    size_t cut = path.find_last_of(L"\\/:");
+    std::wstring work =
+        (cut == std::wstring::npos ? L"" : path.substr(0, cut + 1)) +
+        Utf8ToWide(kReplaceWorkName);
     ::DeleteFileW(work.c_str());  // a leftover of a stopped run, if any
     HANDLE handle = OpenHandle(work, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE)

@@ -245,7 +245,7 @@ class RunUnderFaults : public testing::TempCwd,
     EXPECT_EQ(one.marker, after_one_.marker);
     EXPECT_EQ(CleanRun(), 0);
     EXPECT_EQ(Now(), after_two_);
-    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "OUT.TXT.qvw"})
+    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 

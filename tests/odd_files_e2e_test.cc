@@ -207,7 +207,7 @@ TEST_F(OddFiles, ReportThroughALinkReplacesItsTarget) {
   EXPECT_TRUE(fs::is_symlink(Path("OUT.TXT")));
   EXPECT_NE(Contents("text/LOGON.MSG").find("Galaxy Mail Quiz"),
             std::string::npos);
-  EXPECT_FALSE(fs::exists(Path("text/LOGON.MSG.qvw")));
+  EXPECT_FALSE(fs::exists(Path("text/quorvel.rpw")));
 }
 
 // Read-only input files are only read, so they serve as well.
