@@ -15,6 +15,12 @@ HostKind ThisHost();
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
 
+// Makes this process run as the unprivileged user "nobody" from now on, so
+// that a test run as the superuser still meets file permissions; false
+// where that cannot be done (not the superuser, no such user, or a host
+// without the notion). Meant for a child process a test made for it.
+bool BecomeUnprivilegedUser();
+
 }  // namespace quorvel
 
 #endif  // PLATFORM_HOST_H_

@@ -18,4 +18,6 @@ void UnsetEnvironment(const std::string& name) {
   ::_wputenv_s(Utf8ToWide(name).c_str(), L"");
 }
 
+bool BecomeUnprivilegedUser() { return false; }
+
 }  // namespace quorvel
