@@ -216,13 +216,12 @@ TEST_F(HostFindTest, ReadOnlyFileHasTheReadOnlyBit) {
   Touch("LOCKED.MNU");
   Touch("OPEN.MNU");
   namespace fs = std::filesystem;
-  fs::permissions(dir_ / "LOCKED.MNU",
-                  fs::perms::owner_read | fs::perms::group_read |
-                      fs::perms::others_read);
+  fs::permissions(dir_ / "LOCKED.MNU", fs::perms::owner_read |
+                                           fs::perms::group_read |
+                                           fs::perms::others_read);
   fs::permissions(dir_ / "OPEN.MNU", fs::perms::all);
   fs::permissions(dir_, fs::perms::all);
-  // What each file is listed with: 1 for LOCKED.MNU read-only and OPEN.MNU
-  // not, 0 for anything else.
+  // Whether LOCKED.MNU is listed read-only and OPEN.MNU is not.
   auto listed_right = [&] {
     std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
     return listed.size() == 2 && listed[0].name == "LOCKED.MNU" &&
