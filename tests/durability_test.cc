@@ -97,8 +97,7 @@ class Durability : public TempCwd {
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     here_ = cwd;
-    char probe[PATH_MAX];
-    if (::readlink("/proc/self/fd/0", probe, sizeof probe) < 0)
+    if (::access("/proc/self/fd", F_OK) != 0)
       GTEST_SKIP() << "no /proc/self/fd here to name a synced descriptor";
   }
 
