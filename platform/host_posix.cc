@@ -1,5 +1,10 @@
 // A POSIX host.
+#include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -12,5 +17,15 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 }
 
 void UnsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
+// Host names are bytes here, shown as they are.
+std::string CurrentDirectoryText() {
+  std::vector<char> buf(PATH_MAX);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
 
 }  // namespace quorvel

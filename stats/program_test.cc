@@ -185,8 +185,9 @@ class RunUnderFaults : public testing::TempCwd,
                        public ::testing::WithParamInterface<Scenario> {
  protected:
   void Arrange() {
-    for (const char* name : {"quorvel.dax", "quorvel.dmf", "quorvel.tmp",
-                             "quorvel.dmt", "OUT.TXT"})
+    for (const char* name :
+         {"quorvel.dax", "quorvel.dmf", "quorvel.tmp", "quorvel.dmt", "OUT.TXT",
+          "quorvel.dab", "quorvel.dbw"})
       std::remove(name);
     std::string config(400, '\0');
     Write("config.tg", config);
@@ -220,6 +221,7 @@ class RunUnderFaults : public testing::TempCwd,
     before_ = Read("quorvel.dax");
     ASSERT_EQ(CleanRun(), 0);
     after_one_ = Now();
+    kept_ = Read("quorvel.dab");
     ASSERT_EQ(CleanRun(), 0);
     after_two_ = Now();
   }
@@ -245,13 +247,17 @@ class RunUnderFaults : public testing::TempCwd,
     EXPECT_EQ(one.marker, after_one_.marker);
     EXPECT_EQ(CleanRun(), 0);
     EXPECT_EQ(Now(), after_two_);
-    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw"})
+    // The totals of a dropped door are kept, whatever stopped the run.
+    EXPECT_EQ(Read("quorvel.dab"), kept_);
+    for (const char* work :
+         {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw", "quorvel.dbw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 
   std::unique_ptr<DosFs> host_ = MakeHostFs();
   std::optional<std::string> before_;
   Outcome after_one_, after_two_;
+  std::optional<std::string> kept_;  // the undisturbed run's quorvel.dab
 };
 
 const char* FaultName(Fault fault) {
@@ -355,7 +361,14 @@ TEST_F(RandomInput, AnyInputEndsWithOneOfTheRunsOwnLines) {
     std::string config(round % 10 ? 400 : 300, '\0');
     Write("config.tg", config);
     Write("sysop.log", bytes(400, texty));
-    Write("quorvel.lst", bytes(200, texty));
+    // Most lists keep CR before each LF, so that the run gets past the
+    // refusal of other line ends to the totals.
+    std::string list = bytes(200, texty);
+    if (round % 4 != 0) {
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == '\n' && (i == 0 || list[i - 1] != '\r')) list[i] = '\r';
+    }
+    Write("quorvel.lst", list);
     std::string totals;  // none, whole records of random keys, or noise
     if (round % 3 == 1) {
       for (int n = random() % 5; n > 0; --n) {
@@ -376,7 +389,9 @@ TEST_F(RandomInput, AnyInputEndsWithOneOfTheRunsOwnLines) {
     bool own_line =
         last == "\xFE complete\n" || last.rfind("quorvel !(fatal-", 0) == 0;
     EXPECT_TRUE(own_line) << last;
-    EXPECT_TRUE(code == 0 || code == 1);
+    EXPECT_TRUE(code == 0 || code == 1 ||
+                (code == 2 && last.rfind("quorvel !(fatal-011)", 0) == 0))
+        << last;
     if (last == "\xFE complete\n") {
       EXPECT_EQ(Contents("quorvel.dax").size() % 30, 0u);
     }
