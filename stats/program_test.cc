@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <optional>
 #include <random>
@@ -330,6 +332,64 @@ INSTANTIATE_TEST_SUITE_P(
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+// The file layer's calls of one undisturbed run, in order: the call that a
+// fault at call k meets is the run's k-th call.
+std::vector<std::string> CallsOfARun(DosFs& host,
+                                     const std::function<void()>& arrange) {
+  arrange();
+  FaultyFs counting(&host, 0);
+  RecordingScreen screen;
+  testing::FixedClock clock("2026-12-20 10:00:00");
+  StatsEnv env{&counting, &screen, &clock};
+  RunStats(" out.txt", env);
+  std::vector<std::string> calls;
+  for (int k = 1; k <= counting.calls(); ++k) {
+    arrange();
+    FaultyFs faulty(&host, k);
+    RecordingScreen faulty_screen;
+    StatsEnv faulty_env{&faulty, &faulty_screen, &clock};
+    RunStats(" out.txt", faulty_env);
+    calls.push_back(faulty.failed_call());
+  }
+  return calls;
+}
+
+class DroppedTotalsCopy : public testing::TempCwd {};
+
+// The copy of the totals a run drops is on the disk before the totals that
+// drop them: its work file forced to the disk, renamed into place and the
+// directory forced, all before quorvel.tmp goes over quorvel.dax, by the
+// store of a same-day run or by the roll-up of a new day.
+TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
+  auto host = MakeHostFs();
+  for (const char* marker : {"12-20-2026\r\n", "12-19-2026\r\n"}) {
+    SCOPED_TRACE(marker);
+    std::vector<std::string> calls = CallsOfARun(*host, [&] {
+      std::remove("quorvel.dab");
+      std::remove("quorvel.tmp");
+      std::remove("quorvel.dmt");
+      Write("config.tg", std::string(400, '\0'));
+      Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
+      Write("quorvel.lst", "GMQ * Quiz\r\n");
+      Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}, {"OLD", 5, 50}}));
+      Write("quorvel.dmf", marker);
+    });
+    auto at = [&](const std::string& call, size_t from = 0) {
+      auto found = std::find(calls.begin() + from, calls.end(), call);
+      EXPECT_NE(found, calls.end()) << call;
+      return size_t(found - calls.begin());
+    };
+    size_t synced = at("fsync quorvel.dbw");
+    size_t renamed = at("rename quorvel.dbw");
+    size_t directory = at("sync directory", renamed);
+    size_t stored = at("rename quorvel.tmp");
+    EXPECT_LT(synced, renamed);
+    EXPECT_LT(directory, stored);
+    EXPECT_EQ(Read("quorvel.dab"),
+              TotalsFileBytes({{"GMQ", 1, 1}, {"OLD", 5, 50}}));
+  }
+}
 
 class RandomInput : public testing::TempCwd {
  protected:
