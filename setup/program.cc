@@ -15,6 +15,7 @@
 #include "common/durable_file.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "platform/host.h"
 #include "setup/dir_listing.h"
 #include "setup/menu_commands.h"
 #include "setup/messages.h"
@@ -54,11 +55,21 @@ void WriteBanner(Screen& screen) {
 }
 
 // Reads the menu directory; ends the run on a missing, empty or short file.
-std::optional<Ending> ReadMenuDirectory(DosFs& fs, std::string* menu_dir) {
+// A missing one is told where it was looked for first.
+std::optional<Ending> ReadMenuDirectory(DosFs& fs, Screen& screen,
+                                        std::string* menu_dir) {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenNonEmpty(fs, kConfig, &length, &file);
+  bool missing = false;
+  Status status = OpenNonEmpty(fs, kConfig, &length, &file, &missing);
   if (!status.ok()) return Failed(status);
+  if (missing) {
+    std::string here = CurrentDirectoryText();
+    screen.WriteLine(
+        setup_msg::kNoConfigPrefix +
+        (here.empty() ? setup_msg::kCurrentDirectory : OneLine(here)) +
+        setup_msg::kNoConfigSuffix);
+  }
   if (length == 0) return Ending{setup_msg::kConfigEmpty, kNothingDone};
   if (length <= kMenuDirectoryOffset) {
     status = file->Close();
@@ -140,7 +151,8 @@ std::optional<Ending> SetupRun::Start() {
                   1};
   }
   if (!locked.ok()) return Failed(locked);
-  if (auto ending = ReadMenuDirectory(*env_.fs, &menu_dir_)) return ending;
+  if (auto ending = ReadMenuDirectory(*env_.fs, *env_.screen, &menu_dir_))
+    return ending;
   List();
   return std::nullopt;
 }
@@ -236,6 +248,7 @@ int RunOnce(const SetupEnv& env, std::string_view command_tail) {
   CommandWord word = FindCommandWord(command_tail);
   if (word == CommandWord::kVersion) {
     env.screen->WriteLine(setup_msg::kBanner);
+    env.screen->WriteLine(PackageLine());
     return 0;
   }
   if (word == CommandWord::kHelp) {

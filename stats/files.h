@@ -13,6 +13,8 @@ inline constexpr char kTotalsWork[] = "quorvel.tmp";
 inline constexpr char kDayMarker[] = "quorvel.dmf";
 // The new day marker waits here while the rolled-up totals go in place.
 inline constexpr char kDayMarkerWork[] = "quorvel.dmt";
+inline constexpr char kTotalsBackup[] = "quorvel.dab";
+inline constexpr char kTotalsBackupWork[] = "quorvel.dbw";
 
 }  // namespace quorvel::files
 

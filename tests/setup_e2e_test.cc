@@ -64,7 +64,16 @@ TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndChangesNothing) {
     if (config_exists) Write("config.tg", "");
     RunResult result = RunQvset();
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.output, kBanner + "qvset! : config.tg 0 length, abort\n");
+    // A missing one is told where it was looked for, and where to run.
+    const std::string here =
+        config_exists
+            ? ""
+            : "\xFE no config.tg in " +
+                  std::filesystem::canonical(dir_).make_preferred().string() +
+                  ": run qvset in the BBS's main directory, the one that "
+                  "holds config.tg\n";
+    EXPECT_EQ(result.output,
+              kBanner + here + "qvset! : config.tg 0 length, abort\n");
     EXPECT_EQ(Read("config.tg"),
               config_exists ? std::optional<std::string>("") : std::nullopt);
     EXPECT_EQ(Read("quorvel.lst"), "OLD * kept as it was\r\n");
