@@ -163,6 +163,45 @@ TEST_F(QuorvelRun, MissingMarkerWithTotalsIsANewDay) {
   EXPECT_EQ(Read("quorvel.dmf"), std::string(kTodayText) + "\r\n");
 }
 
+// A stopped commit leaves the day marker's work file alone once the totals
+// are in place: a whole marker there (a calendar date and CR LF) is put in
+// place; anything else is no marker and goes, and the marker in place
+// stays. Either way the day the totals hold is not rolled up again.
+TEST_F(QuorvelRun, LeftoverMarkerIsPutInPlaceOnlyWhenWhole) {
+  const std::string today = std::string(kTodayText) + "\r\n";
+  const struct {
+    const char* what;
+    std::string leftover;  // quorvel.dmt
+    std::string marker;    // quorvel.dmf before the run
+    std::string when;      // the run's time
+    std::string marker_after;
+  } cases[] = {
+      {"empty", "", today, kToday, today},
+      {"garbage", "\x1a\xFFnot a date\r\n", today, kToday, today},
+      {"31 April", "04-31-2026\r\n", today, kToday, today},
+      {"29 February of a common year", "02-29-2026\r\n", today, kToday, today},
+      {"date without its line end", kTodayText, today, kToday, today},
+      {"date and more", today + "12-19-2026\r\n", today, kToday, today},
+      {"whole, the marker in place a day behind", today, "12-19-2026\r\n",
+       kToday, today},
+      {"whole, 29 February of a leap year", "02-29-2024\r\n", "02-28-2024\r\n",
+       "2024-02-29 10:00:00", "02-29-2024\r\n"},
+  };
+  // The day the log holds is in the totals already.
+  const std::string totals = Slot("GMQ", 3, 96) + Slot("WH", 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("quorvel.dax", totals);
+    Write("quorvel.dmf", c.marker);
+    Write("quorvel.dmt", c.leftover);
+    EXPECT_EQ(RunQuorvel({"out.txt"}, c.when).exit_code, 0);
+    EXPECT_EQ(Read("quorvel.dax"), totals);
+    EXPECT_EQ(Read("quorvel.dmf"), c.marker_after);
+    EXPECT_FALSE(Exists("quorvel.dmt"));
+    EXPECT_FALSE(Exists("quorvel.tmp"));
+  }
+}
+
 struct EndingCase {
   const char* what;
   std::vector<std::string> args;
