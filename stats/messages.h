@@ -54,6 +54,15 @@ inline constexpr char kClockBackMiddle[] = ", comes before the day marker's ";
 inline constexpr char kClockBackSuffix[] =
     ", so nothing is rolled up; if the clock was once set ahead, delete "
     "quorvel.dmf and the next run starts a new day";
+// A figure at the limit of a long, after the warning prefix: one line per
+// door, then one per column sum.
+inline constexpr char kLimitDoorPrefix[] = "the figures of ";
+inline constexpr char kLimitDoorMiddle[] = " reached their limit and stop at ";
+inline constexpr char kLimitColumnPrefix[] = "the sum of the ";
+inline constexpr char kLimitColumnMiddle[] =
+    " column reached its limit and stops at ";
+inline constexpr const char* kLimitColumns[] = {
+    "Usage", "Minutes", "Totals Usage", "Totals Minutes"};
 inline constexpr char kFirstRun[] = "\xFE Initializing for first run";
 inline constexpr char kAnalyzing[] = "\xFE analyzing sysop log file ";
 inline constexpr char kDone[] = "done";
