@@ -33,6 +33,12 @@ inline constexpr char kWarningPrefix[] = "\xFE warning: ";
 inline constexpr char kSkipped[] = ", skipped";
 inline constexpr char kLeftOutSuffix[] =
     " more menu files left out, only the first 100 are scanned";
+// A listing that finds no menu file: where it looked, after the warning
+// prefix.
+inline constexpr char kNoMenuPrefix[] = "no menu file (*.MNU) found in ";
+inline constexpr char kNoMenuCurrentDirectory[] = "the current directory";
+inline constexpr char kNoMenuSuffix[] =
+    "; check the menu directory in config.tg and the drive mapping";
 inline constexpr char kKeptBackup[] =
     "\xFE the replaced quorvel.lst is kept as quorvel.bak";
 inline constexpr char kDone[] = "\xFE done";

@@ -232,6 +232,13 @@ Status SetupRun::ScanMenu(const std::string& name, TextWriter& door_list) {
 }
 
 void SetupRun::ShowNotes() {
+  // A wrong menu directory or drive mapping shows as a list with no door.
+  if (entry_count_ == 0) {
+    Warn(OneLine(
+        setup_msg::kNoMenuPrefix +
+        (menu_dir_.empty() ? setup_msg::kNoMenuCurrentDirectory : menu_dir_) +
+        setup_msg::kNoMenuSuffix));
+  }
   for (const std::string& warning : skipped_) Warn(warning);
   if (kept_backup_) env_.screen->WriteLine(setup_msg::kKeptBackup);
 }

@@ -26,11 +26,6 @@ struct DayCheck {
 // a first line that is no valid MM-DD-YYYY date means a new day.
 Status CheckDayMarker(DosFs& fs, const std::string& today, DayCheck* check);
 
-// Whether the text is a day of the calendar written MM-DD-YYYY: a month
-// of 01 to 12 and a day that month has in that year (02-29 only in a leap
-// year).
-bool ValidDateText(const std::string& text);
-
 // Whether the date text `a` names an earlier day than `b`; false unless
 // both are valid MM-DD-YYYY dates.
 bool EarlierDate(const std::string& a, const std::string& b);

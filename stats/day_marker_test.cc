@@ -1,6 +1,7 @@
 // The day marker's date check: a real calendar, so that a marker naming a
 // day that never was reads as no date at all (a new day), not as a later day.
 #include "stats/day_marker.h"
+#include "stats/date_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace quorvel {
 namespace {
 
-TEST(ValidDateText, AcceptsOnlyDaysOfTheCalendar) {
+TEST(IsCalendarDate, AcceptsOnlyDaysOfTheCalendar) {
   const std::pair<const char*, bool> cases[] = {
       {"01-31-2027", true},  // a long month's last day
       {"12-31-2026", true},  {"01-01-2026", true},  {"04-30-2026", true},
@@ -27,7 +28,7 @@ TEST(ValidDateText, AcceptsOnlyDaysOfTheCalendar) {
       {"", false},
   };
   for (const auto& [text, valid] : cases)
-    EXPECT_EQ(ValidDateText(text), valid) << text;
+    EXPECT_EQ(IsCalendarDate(text), valid) << text;
 }
 
 TEST(EarlierDate, ComparesValidDatesOnly) {

@@ -86,6 +86,7 @@ Status ListLoader::Take(std::string line) {
   if (key.size() > kMaxKeyLength) return KeyTooLong(line_number_);
   CheckKey(key);
   door_lines_.push_back(line_number_);
+  doors_->line_numbers.push_back(line_number_);
   doors_->lines.push_back(std::move(line));
   return Status::Ok();
 }

@@ -25,6 +25,7 @@ bool IsDoorLine(std::string_view line);
 
 struct DoorList {
   std::vector<std::string> lines;  // door i is lines[i - 1], untrimmed
+  std::vector<int> line_numbers;   // door i's line of the file at i - 1
   std::vector<std::string> Keys() const;
 };
 

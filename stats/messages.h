@@ -79,6 +79,15 @@ inline constexpr char kDroppedSuffix[] =
     ", no longer in quorvel.lst, are dropped; quorvel.dax as it stood is kept "
     "as quorvel.dab";
 inline constexpr char kEmptyKeyName[] = "the empty key";
+// A figure at the limit of a long, after the warning prefix: one line per
+// door, then one per column sum.
+inline constexpr char kLimitDoorPrefix[] = "the figures of ";
+inline constexpr char kLimitDoorMiddle[] = " reached their limit and stop at ";
+inline constexpr char kLimitColumnPrefix[] = "the sum of the ";
+inline constexpr char kLimitColumnMiddle[] =
+    " column reached its limit and stops at ";
+inline constexpr const char* kLimitColumns[] = {
+    "Usage", "Minutes", "Totals Usage", "Totals Minutes"};
 inline constexpr char kFirstRun[] = "\xFE Initializing for first run";
 inline constexpr char kAnalyzing[] = "\xFE analyzing sysop log file ";
 inline constexpr char kDone[] = "done";

@@ -201,6 +201,8 @@ Status StatsRun::Steps() {
       AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
+  report.keys = keys;
+  report.list_lines = doors.line_numbers;
   return WriteUsageReport(fs, *env_.screen, *env_.clock, report);
 }
 
