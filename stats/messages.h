@@ -28,6 +28,15 @@ inline constexpr char kOutOfMemory[] = "quorvel !(fatal-008) : out of memory";
 inline constexpr char kLockTimeoutPrefix[] =
     "quorvel !(fatal-009) : another run held this BBS directory for ";
 inline constexpr char kLockTimeoutSuffix[] = "; nothing was done";
+// A report name that is a file a run reads or keeps, or a directory.
+inline constexpr char kReportRefusedPrefix[] =
+    "quorvel !(fatal-010) : the report cannot be written to ";
+inline constexpr char kReportKeptByBbs[] =
+    ", which the BBS keeps; nothing was done";
+inline constexpr char kReportKeptByQuorvel[] =
+    ", which quorvel keeps; nothing was done";
+inline constexpr char kReportIsDirectory[] =
+    ", which is a directory; nothing was done";
 
 inline constexpr char kWaitingForLock[] =
     "\xFE waiting for another run in this BBS directory to end";

@@ -18,6 +18,7 @@
 #include "stats/files.h"
 #include "stats/log_analysis.h"
 #include "stats/messages.h"
+#include "stats/output_guard.h"
 #include "stats/usage_report.h"
 
 namespace quorvel {
@@ -27,7 +28,7 @@ constexpr int64_t kLogDirectoryOffset = 322;  // its length byte
 
 // How a run ends: 0 for a completed run (and the help words), 2 for the
 // endings that stop it before it does anything (the syntax lines, fatal-02,
-// fatal-003, fatal-004), 1 for the failures it cannot get past.
+// fatal-003, fatal-004, fatal-010), 1 for the failures it cannot get past.
 constexpr int kNothingDone = 2;
 
 struct Ending {
@@ -126,7 +127,14 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
           CheckNotEmpty(*env_.fs, log_name_,
                         msg::kLogEmptyPrefix + log_name_ + " is 0 length"))
     return ending;
-  return CheckNotEmpty(*env_.fs, files::kDoorList, msg::kDoorListEmpty);
+  if (auto ending =
+          CheckNotEmpty(*env_.fs, files::kDoorList, msg::kDoorListEmpty))
+    return ending;
+  // Nothing is written yet: a report name that would overwrite a file the
+  // run reads or keeps ends the run here.
+  std::string refusal = RefuseReportName(*env_.fs, output_name_, log_name_);
+  if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  return std::nullopt;
 }
 
 Status StatsRun::Steps() {
