@@ -36,8 +36,6 @@ FileIdentity DosFs::Identify(const std::string& name) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
   identity.target_name = std::string(LastComponent(identity.name));
-  EntryKind kind = EntryKind::kMissing;
-  identity.exists = Probe(name, &kind).ok() && kind != EntryKind::kMissing;
   return identity;
 }
 

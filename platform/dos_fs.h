@@ -65,9 +65,10 @@ class DosFs {
   // which serves a file layer that holds regular files only.
   virtual Status Probe(const std::string& name, EntryKind* kind);
   // What stands under the name, to tell two names of one file from two
-  // files (file_identity.h). The default knows no host identity: it gives
-  // the name taken apart and put together again in upper case, for file
-  // layers whose names are case-blind strings.
+  // files (file_identity.h). Calls nothing else of the file layer. The
+  // default knows no host identity: it gives the name taken apart and put
+  // together again in upper case, for file layers whose names are
+  // case-blind strings.
   virtual FileIdentity Identify(const std::string& name);
   // NotFound when there is no such file. A symbolic link is deleted, not
   // its target.

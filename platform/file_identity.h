@@ -13,8 +13,7 @@
 namespace quorvel {
 
 struct FileIdentity {
-  bool exists = false;     // something stands under the name (links followed)
-  bool directory = false;  // and it is a directory
+  bool directory = false;  // a directory stands under the name (links followed)
   // The host's identity of what exists; empty when nothing does, or when
   // the file layer knows no such thing.
   std::string id;

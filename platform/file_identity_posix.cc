@@ -63,7 +63,6 @@ FileIdentity IdentifyHostFile(const std::string& dos_name) {
   identity.target_name = std::string(LastComponent(identity.name));
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    identity.exists = true;
     identity.directory = S_ISDIR(st.st_mode);
     identity.id = std::to_string(uint64_t(st.st_dev)) + ":" +
                   std::to_string(uint64_t(st.st_ino));

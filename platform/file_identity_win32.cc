@@ -80,7 +80,6 @@ FileIdentity IdentifyHostFile(const std::string& dos_name) {
   if (handle == INVALID_HANDLE_VALUE) return identity;
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(handle, &info)) {
-    identity.exists = true;
     identity.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     identity.id = std::to_string(info.dwVolumeSerialNumber) + ":" +
                   std::to_string(info.nFileIndexHigh) + ":" +
