@@ -222,6 +222,10 @@ class HostFs : public DosFs {
     return Status::Ok();
   }
 
+  FileIdentity Identify(const std::string& name) override {
+    return IdentifyHostFile(name);
+  }
+
   Status Delete(const std::string& name) override {
     std::string path = DosNameToHostPath(name, PathUse::kExisting);
     // Looked for first: on a read-only file system unlink says EROFS even

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bbs_files.h"
 #include "common/byte_access.h"
 #include "common/command_words.h"
 #include "common/directory_lock.h"
@@ -23,11 +24,11 @@
 namespace quorvel {
 namespace {
 
-constexpr char kConfig[] = "config.tg";
-constexpr char kDoorList[] = "quorvel.lst";
-constexpr char kDoorListWork[] = "quorvel.lsw";    // the new list, until whole
-constexpr char kDoorListBackup[] = "quorvel.bak";  // the list it replaced
-constexpr char kBackupWork[] = "quorvel.bkw";      // the backup, until whole
+using bbs_files::kBackupWork;
+using bbs_files::kConfig;
+using bbs_files::kDoorList;
+using bbs_files::kDoorListBackup;
+using bbs_files::kDoorListWork;
 constexpr char kMenuPattern[] = "*.MNU";
 constexpr int64_t kMenuDirectoryOffset = 242;  // its length byte
 constexpr size_t kNameFieldWidth = 12;

@@ -32,6 +32,15 @@ inline constexpr char kLineFeedPrefix[] = "quorvel !(fatal-011) : ";
 inline constexpr char kLineFeedSuffix[] =
     " holds a line feed without a carriage return; save the list with CR LF "
     "line ends; nothing was done";
+// A report name that is a file a run reads or keeps, or a directory.
+inline constexpr char kReportRefusedPrefix[] =
+    "quorvel !(fatal-010) : the report cannot be written to ";
+inline constexpr char kReportKeptByBbs[] =
+    ", which the BBS keeps; nothing was done";
+inline constexpr char kReportKeptByQuorvel[] =
+    ", which quorvel keeps; nothing was done";
+inline constexpr char kReportIsDirectory[] =
+    ", which is a directory; nothing was done";
 
 // The lines before fatal-02 and fatal-003 when the file is missing (not
 // empty): where it was looked for, and where the program is to run.

@@ -19,6 +19,7 @@
 #include "stats/files.h"
 #include "stats/log_analysis.h"
 #include "stats/messages.h"
+#include "stats/output_guard.h"
 #include "stats/usage_report.h"
 
 namespace quorvel {
@@ -28,7 +29,8 @@ constexpr int64_t kLogDirectoryOffset = 322;  // its length byte
 
 // How a run ends: 0 for a completed run (and the help words), 2 for the
 // endings that stop it before it does anything (the syntax lines, fatal-02,
-// fatal-003, fatal-004, fatal-011), 1 for the failures it cannot get past.
+// fatal-003, fatal-004, fatal-010, fatal-011), 1 for the failures it cannot
+// get past.
 constexpr int kNothingDone = 2;
 
 struct Ending {
@@ -170,9 +172,12 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
   if (auto ending = CheckNotEmpty(*env_.fs, *env_.screen, files::kDoorList,
                                   msg::kDoorListEmpty))
     return ending;
+  // Nothing is written yet: a report name that would overwrite a file the
+  // run reads or keeps ends the run here.
+  std::string refusal = RefuseReportName(*env_.fs, output_name_, log_name_);
+  if (!refusal.empty()) return Ending{refusal, kNothingDone};
   // A list saved with the wrong line ends stops the run here, before the
   // totals are recovered, read or reconciled.
-  std::string refusal;
   Status loaded = LoadDoorList(*env_.fs, *env_.screen, &doors_, &refusal);
   if (!loaded.ok()) return Failed(loaded);
   if (!refusal.empty()) return Ending{refusal, kNothingDone};
