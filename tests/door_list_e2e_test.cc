@@ -41,6 +41,10 @@ struct BrokenList {
   int line;
 };
 
+// Named by what it shows: printed as bytes, the struct's padding would be
+// read uninitialised.
+void PrintTo(const BrokenList& broken, std::ostream* os) { *os << broken.what; }
+
 class BrokenListRun : public DoorListRun,
                       public ::testing::WithParamInterface<BrokenList> {};
 
@@ -90,6 +94,8 @@ struct DropCase {
   const char* list;
   const char* dropped;
 };
+
+void PrintTo(const DropCase& drop, std::ostream* os) { *os << drop.what; }
 
 class DroppedTotals : public DoorListRun,
                       public ::testing::WithParamInterface<DropCase> {};
