@@ -18,6 +18,10 @@ fail() {
   exit 1
 }
 
+if ! command -v python3 >/dev/null; then
+  echo "skipped: no python3 to lay out the sample BBS with"
+  exit 77
+fi
 if [ "$mode" = units ] && ! command -v systemd-analyze >/dev/null; then
   echo "skipped: no systemd-analyze on this host to verify the units with"
   exit 77
