@@ -9,6 +9,9 @@
 #            night's work; its node script (the emulator left out) runs
 #
 #   nightly_examples_test.sh units|crontab SOURCE_DIR BUILD_DIR
+#
+# With QUORVEL_INSTALLED_PREFIX set (/usr for the package), the programs and
+# examples installed there are taken instead, and BUILD_DIR is not used.
 set -eu
 mode=$1 src=$2 build=$3
 tmp=$(mktemp -d)
@@ -34,9 +37,13 @@ for file in quorvel-nightly quorvel-nightly.service quorvel-nightly.timer; do
     fail "the README's $file is not doc/examples/$file"
 done
 
-cmake --install "$build" --prefix "$tmp/usr" >/dev/null
-examples=$tmp/usr/share/doc/quorvel/examples
-grep -qx "quorvel=$tmp/usr/bin/quorvel" "$examples/quorvel-nightly" ||
+prefix=${QUORVEL_INSTALLED_PREFIX:-}
+if [ -z "$prefix" ]; then
+  prefix=$tmp/usr
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
+examples=$prefix/share/doc/quorvel/examples
+grep -qx "quorvel=$prefix/bin/quorvel" "$examples/quorvel-nightly" ||
   fail "the installed quorvel-nightly does not call the installed quorvel"
 
 # The README's /srv/bbs: the BBS, with the nightly script put beside it as
@@ -48,12 +55,12 @@ bbs=$srv/c/TG
 # gives the night's figures.
 run_quorvel() {
   (cd "$1/c/TG" && QUORVEL_DRIVE_C=$1/c LC_ALL=C \
-    "$tmp/usr/bin/quorvel" 'c:\tg\text\logon.msg' >/dev/null)
+    "$prefix/bin/quorvel" 'c:\tg\text\logon.msg' >/dev/null)
 }
 new_bbs() {
   rm -rf "$srv" "$tmp/expected"
   python3 "$src/tools/make_sample_bbs" "$srv" >/dev/null
-  (cd "$bbs" && LC_ALL=C "$tmp/usr/bin/qvset" >/dev/null)
+  (cd "$bbs" && LC_ALL=C "$prefix/bin/qvset" >/dev/null)
   run_quorvel "$srv"
   printf '%s\r\n' "$(date -d yesterday +%m-%d-%Y)" >"$bbs/quorvel.dmf"
   cp -a "$srv" "$tmp/expected"
@@ -163,7 +170,7 @@ crontab)
   new_bbs
   "$src/tools/readme-block" node-script "$src/README.md" |
     sed -e "s,/srv/bbs,$srv,g" -e 's,dosbox .*,true,' \
-      -e "s,/usr/bin/quorvel,$tmp/usr/bin/quorvel," >"$tmp/node"
+      -e "s,/usr/bin/quorvel,$prefix/bin/quorvel," >"$tmp/node"
   rm "$bbs/TEXT/LOGON.MSG"
   env -i PATH=/usr/bin:/bin LANG=C.UTF-8 /bin/sh "$tmp/node" >"$tmp/out" ||
     fail "the node script failed"
