@@ -16,9 +16,9 @@ namespace quorvel {
 // was already there stays (a BBS may hold a freshly rotated log open and go
 // on writing it). Something other than a regular file under the name (a
 // FIFO, a device, a link that leads nowhere) is an error naming it, and is
-// left alone.
+// left alone. *missing, when given, tells a missing file from an empty one.
 Status OpenNonEmpty(DosFs& fs, const std::string& name, int64_t* length,
-                    std::unique_ptr<File>* file);
+                    std::unique_ptr<File>* file, bool* missing = nullptr);
 
 }  // namespace quorvel
 

@@ -15,4 +15,9 @@ CommandWord FindCommandWord(std::string_view command_tail) {
   return CommandWord::kNone;
 }
 
+// The build passes the project's version, the one its packages carry.
+std::string PackageLine() {
+  return std::string("package ") + QUORVEL_PACKAGE_VERSION;
+}
+
 }  // namespace quorvel

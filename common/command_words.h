@@ -2,6 +2,7 @@
 #ifndef COMMON_COMMAND_WORDS_H_
 #define COMMON_COMMAND_WORDS_H_
 
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -15,6 +16,10 @@ enum class CommandWord {
 // The word that the whole command tail, spaces around it aside, spells;
 // letters in any case.
 CommandWord FindCommandWord(std::string_view command_tail);
+
+// The line that --version shows after the program's banner: the version of
+// the package that holds both programs, "package 1.01".
+std::string PackageLine();
 
 }  // namespace quorvel
 

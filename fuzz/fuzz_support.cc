@@ -196,6 +196,12 @@ void CheckStatsRun(const Outcome& outcome, const Stored& before,
   Require(!fs.Exists("quorvel.tmp") && !fs.Exists("quorvel.dmt"),
           "a completed run left a work file");
   Require(fs.Exists(kReport), "a completed run wrote no report");
+  Require(!fs.Exists("quorvel.dbw"), "a completed run left a work file");
+  if (outcome.screen.find(", no longer in quorvel.lst, are dropped; "
+                          "quorvel.dax as it stood is kept as quorvel.dab\n") !=
+      std::string::npos)
+    Require(fs.Get("quorvel.dab") == before.totals,
+            "the copy of dropped totals is not quorvel.dax as it stood");
 }
 
 void NameLogPlainly(Outcome* outcome, const std::string& log_directory) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/subprocess.h"
 #include "tests/temp_dir.h"
 
 namespace quorvel {
@@ -213,15 +214,41 @@ TEST_F(HostFindTest, DotEntriesComeWithStarDotStar) {
 
 TEST_F(HostFindTest, ReadOnlyFileHasTheReadOnlyBit) {
   Touch("LOCKED.MNU");
-  std::filesystem::permissions(dir_ / "LOCKED.MNU",
-                               std::filesystem::perms::owner_read);
-  // On POSIX the bit says whether this user may write the file.
-  if (ThisHost() == HostKind::kPosix &&
-      std::ofstream(dir_ / "LOCKED.MNU", std::ios::app))
-    GTEST_SKIP() << "root may write any file";
-  std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
-  ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(WithoutArchive(listed[0].attribute), kAttrReadOnly);
+  Touch("OPEN.MNU");
+  namespace fs = std::filesystem;
+  fs::permissions(dir_ / "LOCKED.MNU", fs::perms::owner_read |
+                                           fs::perms::group_read |
+                                           fs::perms::others_read);
+  fs::permissions(dir_ / "OPEN.MNU", fs::perms::all);
+  fs::permissions(dir_, fs::perms::all);
+  // Whether LOCKED.MNU is listed read-only and OPEN.MNU is not.
+  auto listed_right = [&] {
+    std::vector<Listed> listed = FindAll(Dos() + "*.MNU");
+    return listed.size() == 2 && listed[0].name == "LOCKED.MNU" &&
+           WithoutArchive(listed[0].attribute) == kAttrReadOnly &&
+           listed[1].name == "OPEN.MNU" &&
+           WithoutArchive(listed[1].attribute) == 0;
+  };
+  // On POSIX the bit says whether this user may write the file, and the
+  // superuser may write any: the listing is then made by a child process
+  // that has become an unprivileged user.
+  if (ThisHost() == HostKind::kWindows ||
+      !std::ofstream(dir_ / "LOCKED.MNU", std::ios::app)) {
+    EXPECT_TRUE(listed_right());
+    return;
+  }
+  enum { kRight, kWrong, kCannotDrop, kCannotReach };
+  int code = RunInChildProcess([&] {
+    if (!BecomeUnprivilegedUser()) return int(kCannotDrop);
+    if (!fs::exists(dir_ / "OPEN.MNU")) return int(kCannotReach);
+    return int(listed_right() ? kRight : kWrong);
+  });
+  if (code == -1) GTEST_SKIP() << "root, and this host cannot copy a process";
+  if (code == kCannotDrop)
+    GTEST_SKIP() << "root, and the user nobody cannot be taken on";
+  if (code == kCannotReach)
+    GTEST_SKIP() << "the user nobody cannot reach " << dir_;
+  EXPECT_EQ(code, kRight) << "the listing seen as the user nobody";
 }
 
 TEST_F(HostFindTest, GivesLocalTimeAsDosWords) {

@@ -2,6 +2,7 @@
 // is host-specific.
 #include "platform/dos_fs.h"
 
+#include "platform/dos_name.h"
 #include "platform/dos_path.h"
 
 namespace quorvel {
@@ -20,6 +21,22 @@ Status DosFs::Probe(const std::string& name, EntryKind* kind) {
   QV_RETURN_IF_ERROR(opened);
   *kind = EntryKind::kFile;
   return file->Close();
+}
+
+FileIdentity DosFs::Identify(const std::string& name) {
+  DosName parsed = ParseDosName(name);
+  FileIdentity identity;
+  if (parsed.drive != 0) identity.name = std::string(1, parsed.drive) + ":";
+  if (parsed.rooted) identity.name += '\\';
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
+    if (i > 0) identity.name += '\\';
+    identity.name += parsed.parts[i];
+  }
+  for (char& c : identity.name) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  identity.target_name = std::string(LastComponent(identity.name));
+  return identity;
 }
 
 Status DosFs::ReplaceContents(const std::string& name, std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
 #include "platform/status.h"
 
 namespace quorvel {
@@ -63,6 +64,12 @@ class DosFs {
   // Says what stands under the name. The default opens it for reading,
   // which serves a file layer that holds regular files only.
   virtual Status Probe(const std::string& name, EntryKind* kind);
+  // What stands under the name, to tell two names of one file from two
+  // files (file_identity.h). Calls nothing else of the file layer. The
+  // default knows no host identity: it gives the name taken apart and put
+  // together again in upper case, for file layers whose names are
+  // case-blind strings.
+  virtual FileIdentity Identify(const std::string& name);
   // NotFound when there is no such file. A symbolic link is deleted, not
   // its target.
   virtual Status Delete(const std::string& name) = 0;

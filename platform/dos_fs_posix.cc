@@ -171,6 +171,17 @@ int WriteAllAndSync(int fd, std::string_view bytes) {
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// Forces the renames and new entries of a directory to the disk; 0 or the
+// errno. Some file systems cannot sync a directory; that is no failure.
+int SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = ::fsync(fd);
+  int err = rc == 0 ? 0 : errno;
+  ::close(fd);
+  return err == EINVAL || err == ENOTSUP ? 0 : err;
+}
+
 class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
@@ -201,9 +212,18 @@ class HostFs : public DosFs {
     int err = WriteAllAndSync(fd, bytes);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && ::rename(work.c_str(), path.c_str()) != 0) err = errno;
-    if (err == 0) return Status::Ok();
-    ::unlink(work.c_str());
-    return PosixError("write", name, err);
+    if (err != 0) {
+      ::unlink(work.c_str());
+      return PosixError("write", name, err);
+    }
+    // The new file is in place; the rename itself must last too.
+    err = SyncDirectory(dir);
+    if (err != 0) return PosixError("fsync directory of", name, err);
+    return Status::Ok();
+  }
+
+  FileIdentity Identify(const std::string& name) override {
+    return IdentifyHostFile(name);
   }
 
   Status Delete(const std::string& name) override {
@@ -227,14 +247,8 @@ class HostFs : public DosFs {
 
   Status SyncDirectoryOf(const std::string& name) override {
     std::string dir = DirectoryOf(DosNameToHostPath(name, PathUse::kCreate));
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return PosixError("open directory of", name, errno);
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    // Some file systems cannot sync a directory; that is no failure of ours.
-    if (rc != 0 && err != EINVAL && err != ENOTSUP)
-      return PosixError("fsync directory of", name, err);
+    int err = SyncDirectory(dir);
+    if (err != 0) return PosixError("fsync directory of", name, err);
     return Status::Ok();
   }
 

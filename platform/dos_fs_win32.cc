@@ -196,6 +196,10 @@ class HostFs : public DosFs {
     return Status::Ok();
   }
 
+  FileIdentity Identify(const std::string& name) override {
+    return IdentifyHostFile(name);
+  }
+
   Status Probe(const std::string& name, EntryKind* kind) override {
     std::wstring path = HostPath(name, PathUse::kExisting);
     DWORD attributes = ::GetFileAttributesW(path.c_str());

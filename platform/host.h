@@ -1,5 +1,6 @@
-// The host itself: which kind it is and its environment variables. For the
-// tests, whose few host-specific cases say why they are skipped elsewhere.
+// The host itself: which kind it is, its environment variables, and the
+// current directory's host path. The kind is for the tests, whose few
+// host-specific cases say why they are skipped elsewhere.
 #ifndef PLATFORM_HOST_H_
 #define PLATFORM_HOST_H_
 
@@ -14,6 +15,17 @@ HostKind ThisHost();
 // Sets or removes a variable of this process's environment.
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
+
+// Makes this process run as the unprivileged user "nobody" from now on, so
+// that a test run as the superuser still meets file permissions; false
+// where that cannot be done (not the superuser, no such user, or a host
+// without the notion). Meant for a child process a test made for it.
+bool BecomeUnprivilegedUser();
+
+// The current directory's host path, for a message that says where a
+// program looked: code page 437 bytes (on Windows a character the code page
+// lacks becomes "?"); "" when the host cannot tell.
+std::string CurrentDirectoryText();
 
 }  // namespace quorvel
 

@@ -15,6 +15,11 @@ inline constexpr char kSyntax2[] =
 inline constexpr char kFiringUp[] = "\xFE firing up";
 inline constexpr char kConfigEmpty[] = "qvset! : config.tg 0 length, abort";
 inline constexpr char kConfigShort[] = "qvset! : config.tg is too short, abort";
+// The line before kConfigEmpty when config.tg is missing (not empty).
+inline constexpr char kNoConfigPrefix[] = "\xFE no config.tg in ";
+inline constexpr char kNoConfigSuffix[] =
+    ": run qvset in the BBS's main directory, the one that holds config.tg";
+inline constexpr char kCurrentDirectory[] = "the current directory";
 inline constexpr char kFailurePrefix[] = "qvset! : ";
 inline constexpr char kOutOfMemory[] = "qvset! : out of memory, abort";
 inline constexpr char kWaitingForLock[] =
@@ -28,6 +33,12 @@ inline constexpr char kWarningPrefix[] = "\xFE warning: ";
 inline constexpr char kSkipped[] = ", skipped";
 inline constexpr char kLeftOutSuffix[] =
     " more menu files left out, only the first 100 are scanned";
+// A listing that finds no menu file: where it looked, after the warning
+// prefix.
+inline constexpr char kNoMenuPrefix[] = "no menu file (*.MNU) found in ";
+inline constexpr char kNoMenuCurrentDirectory[] = "the current directory";
+inline constexpr char kNoMenuSuffix[] =
+    "; check the menu directory in config.tg and the drive mapping";
 inline constexpr char kKeptBackup[] =
     "\xFE the replaced quorvel.lst is kept as quorvel.bak";
 inline constexpr char kDone[] = "\xFE done";

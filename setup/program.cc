@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "common/bbs_files.h"
 #include "common/byte_access.h"
 #include "common/command_words.h"
 #include "common/directory_lock.h"
 #include "common/durable_file.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "platform/host.h"
 #include "setup/dir_listing.h"
 #include "setup/menu_commands.h"
 #include "setup/messages.h"
@@ -22,11 +24,11 @@
 namespace quorvel {
 namespace {
 
-constexpr char kConfig[] = "config.tg";
-constexpr char kDoorList[] = "quorvel.lst";
-constexpr char kDoorListWork[] = "quorvel.lsw";    // the new list, until whole
-constexpr char kDoorListBackup[] = "quorvel.bak";  // the list it replaced
-constexpr char kBackupWork[] = "quorvel.bkw";      // the backup, until whole
+using bbs_files::kBackupWork;
+using bbs_files::kConfig;
+using bbs_files::kDoorList;
+using bbs_files::kDoorListBackup;
+using bbs_files::kDoorListWork;
 constexpr char kMenuPattern[] = "*.MNU";
 constexpr int64_t kMenuDirectoryOffset = 242;  // its length byte
 constexpr size_t kNameFieldWidth = 12;
@@ -54,11 +56,21 @@ void WriteBanner(Screen& screen) {
 }
 
 // Reads the menu directory; ends the run on a missing, empty or short file.
-std::optional<Ending> ReadMenuDirectory(DosFs& fs, std::string* menu_dir) {
+// A missing one is told where it was looked for first.
+std::optional<Ending> ReadMenuDirectory(DosFs& fs, Screen& screen,
+                                        std::string* menu_dir) {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenNonEmpty(fs, kConfig, &length, &file);
+  bool missing = false;
+  Status status = OpenNonEmpty(fs, kConfig, &length, &file, &missing);
   if (!status.ok()) return Failed(status);
+  if (missing) {
+    std::string here = CurrentDirectoryText();
+    screen.WriteLine(
+        setup_msg::kNoConfigPrefix +
+        (here.empty() ? setup_msg::kCurrentDirectory : OneLine(here)) +
+        setup_msg::kNoConfigSuffix);
+  }
   if (length == 0) return Ending{setup_msg::kConfigEmpty, kNothingDone};
   if (length <= kMenuDirectoryOffset) {
     status = file->Close();
@@ -140,7 +152,8 @@ std::optional<Ending> SetupRun::Start() {
                   1};
   }
   if (!locked.ok()) return Failed(locked);
-  if (auto ending = ReadMenuDirectory(*env_.fs, &menu_dir_)) return ending;
+  if (auto ending = ReadMenuDirectory(*env_.fs, *env_.screen, &menu_dir_))
+    return ending;
   List();
   return std::nullopt;
 }
@@ -220,6 +233,13 @@ Status SetupRun::ScanMenu(const std::string& name, TextWriter& door_list) {
 }
 
 void SetupRun::ShowNotes() {
+  // A wrong menu directory or drive mapping shows as a list with no door.
+  if (entry_count_ == 0) {
+    Warn(OneLine(
+        setup_msg::kNoMenuPrefix +
+        (menu_dir_.empty() ? setup_msg::kNoMenuCurrentDirectory : menu_dir_) +
+        setup_msg::kNoMenuSuffix));
+  }
   for (const std::string& warning : skipped_) Warn(warning);
   if (kept_backup_) env_.screen->WriteLine(setup_msg::kKeptBackup);
 }
@@ -236,6 +256,7 @@ int RunOnce(const SetupEnv& env, std::string_view command_tail) {
   CommandWord word = FindCommandWord(command_tail);
   if (word == CommandWord::kVersion) {
     env.screen->WriteLine(setup_msg::kBanner);
+    env.screen->WriteLine(PackageLine());
     return 0;
   }
   if (word == CommandWord::kHelp) {

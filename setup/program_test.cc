@@ -207,6 +207,9 @@ TEST(RunSetupTest, EveryFailureEndsTheRunWithOneLine) {
       continue;
     }
     EXPECT_EQ(run.exit_code, 1);
+    // A failed run takes its work files with it.
+    EXPECT_EQ(run.files.count("quorvel.lsw"), 0u);
+    EXPECT_EQ(run.files.count("quorvel.bkw"), 0u);
     std::string last = LastLine(run.screen);
     EXPECT_TRUE(last.starts_with("qvset! : ")) << run.screen;
     EXPECT_TRUE(last.ends_with(": injected")) << run.screen;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/text.h"
+#include "stats/date_text.h"
 #include "stats/files.h"
 
 namespace quorvel {
@@ -11,13 +12,10 @@ namespace {
 
 // Year, month and day of a valid MM-DD-YYYY text as one comparable number.
 bool DateKey(const std::string& text, long* key) {
-  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
+  if (!IsCalendarDate(text)) return false;
   long month = std::stol(text.substr(0, 2));
   long day = std::stol(text.substr(3, 2));
   long year = std::stol(text.substr(6, 4));
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
   *key = year * 10000 + month * 100 + day;
   return true;
 }

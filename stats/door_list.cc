@@ -47,8 +47,10 @@ class ListLoader {
       : screen_(screen), doors_(doors) {}
 
   // Takes the next line of the file; a door key too long for a totals
-  // record ends the loading.
+  // record ends the loading, and so does a line feed without a carriage
+  // return, which sets the refusal.
   Status Take(std::string line);
+  const std::string& refusal() const { return refusal_; }
   // The doors past the 50th, once the file has ended.
   void Finish();
 
@@ -61,12 +63,16 @@ class ListLoader {
   std::vector<int> door_lines_;  // the line number of each loaded door
   int past_fifty_ = 0;
   int first_past_fifty_ = 0;
+  std::string refusal_;
 };
 
 Status ListLoader::Take(std::string line) {
   ++line_number_;
-  if (line.find('\n') != std::string::npos)
-    Warn(screen_, LineText(line_number_) + msg::kLineFeed);
+  if (line.find('\n') != std::string::npos) {
+    refusal_ =
+        msg::kLineFeedPrefix + LineText(line_number_) + msg::kLineFeedSuffix;
+    return Status::Ok();
+  }
   if (!IsDoorLine(line)) {
     if (!Trim(line).empty())
       Warn(screen_, LineText(line_number_) + msg::kNoStar);
@@ -80,6 +86,7 @@ Status ListLoader::Take(std::string line) {
   if (key.size() > kMaxKeyLength) return KeyTooLong(line_number_);
   CheckKey(key);
   door_lines_.push_back(line_number_);
+  doors_->line_numbers.push_back(line_number_);
   doors_->lines.push_back(std::move(line));
   return Status::Ok();
 }
@@ -132,16 +139,19 @@ std::vector<std::string> DoorList::Keys() const {
   return keys;
 }
 
-Status LoadDoorList(DosFs& fs, Screen& screen, DoorList* doors) {
+Status LoadDoorList(DosFs& fs, Screen& screen, DoorList* doors,
+                    std::string* refusal) {
   std::unique_ptr<File> file;
   QV_RETURN_IF_ERROR(fs.Open(files::kDoorList, OpenMode::kRead, &file));
   screen.WriteLine(msg::kDoorsList);
   TextReader reader(file.get(), files::kDoorList);
   ListLoader loader(screen, doors);
   // The lines past the 50th door are read only to count them for a warning.
-  while (!reader.AtEnd()) QV_RETURN_IF_ERROR(loader.Take(reader.ReadLine()));
+  while (!reader.AtEnd() && loader.refusal().empty())
+    QV_RETURN_IF_ERROR(loader.Take(reader.ReadLine()));
   QV_RETURN_IF_ERROR(reader.status());
-  loader.Finish();
+  *refusal = loader.refusal();
+  if (refusal->empty()) loader.Finish();
   return file->Close();
 }
 

@@ -37,9 +37,11 @@ class DoorListLoad : public testing::TempCwd {
   Status Load() {
     doors_ = DoorList();
     auto fs = MakeHostFs();
-    return LoadDoorList(*fs, screen_, &doors_);
+    refusal_.clear();
+    return LoadDoorList(*fs, screen_, &doors_, &refusal_);
   }
   DoorList doors_;
+  std::string refusal_;
   RecordingScreen screen_;
 };
 
@@ -99,7 +101,6 @@ TEST_F(DoorListLoad, ReadsTheTextLineRules) {
       {"\x1A"
        "A * B\r\n",
        {}},
-      {"A * B\nC * D\n", {"A * B\nC * D\n"}},
       {"A * B\r\nC * D", {"A * B", "C * D"}},
       {std::string("A * B\rC\0 * D\r\n\x1A"
                    "E * F\r\n",
@@ -111,6 +112,41 @@ TEST_F(DoorListLoad, ReadsTheTextLineRules) {
     Write("quorvel.lst", c.bytes);
     ASSERT_TRUE(Load().ok());
     EXPECT_EQ(doors_.lines, c.lines);
+    EXPECT_EQ(refusal_, "");
+  }
+}
+
+// A line feed that no carriage return comes before is a list saved with
+// other line ends: the first such line is named, wherever it lies, and the
+// loading stops there, before any warning the rest of the list would give.
+TEST_F(DoorListLoad, LineFeedWithoutCarriageReturnRefusesTheList) {
+  struct Case {
+    std::string bytes;
+    int line;
+    std::string screen;
+  };
+  std::string fifty;
+  for (int i = 1; i <= 50; ++i) fifty += Key(i) + " * Door\r\n";
+  const Case cases[] = {
+      {"A * B\nC * D\n", 1, ""},
+      {"A * B\r\nstray\r\nC * D\nE * F\r\nA * again\r\n", 3,
+       "\xFE warning: line 2 of quorvel.lst holds no \"*\" and is not a "
+       "door\n"},
+      {"A * B\r\n\nC * D\r\n", 2, ""},  // a CR LF, then a lone LF
+      {"A * B\n\rC * D\r\n", 1, ""},    // LF CR is text
+      {fifty + "X * x\r\nY * y\n", 52, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Write("quorvel.lst", c.bytes);
+    size_t start = screen_.output().size();
+    ASSERT_TRUE(Load().ok());
+    EXPECT_EQ(refusal_, "quorvel !(fatal-011) : line " +
+                            std::to_string(c.line) +
+                            " of quorvel.lst holds a line feed without a "
+                            "carriage return; save the list with CR LF line "
+                            "ends; nothing was done");
+    EXPECT_EQ(screen_.output().substr(start), "\xFE doors list\n" + c.screen);
   }
 }
 

@@ -1,6 +1,7 @@
 // First-run initialisation and reconciliation of the door totals file.
 #include "stats/door_totals.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,32 @@ Status FirstRun(DosFs& fs, Screen& screen, const std::vector<std::string>& keys,
   return CommitTotalsAndMarker(fs, TotalsFileBytes(*records), today);
 }
 
+// "GMQ", "GMQ and WORD", "CHESS, GMQ and WORD".
+std::string KeysText(const std::vector<std::string>& keys) {
+  std::string text;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) text += i + 1 == keys.size() ? " and " : ", ";
+    text += keys[i].empty() ? msg::kEmptyKeyName : OneLine(keys[i]);
+  }
+  return text;
+}
+
+// Keeps quorvel.dax whole as quorvel.dab before its dropped records go, and
+// says so.
+Status KeepDroppedTotals(DosFs& fs, Screen& screen,
+                         const std::vector<std::string>& dropped) {
+  std::optional<std::string> bytes;
+  QV_RETURN_IF_ERROR(ReadWholeFile(fs, files::kTotals, &bytes));
+  if (!bytes)
+    return Status::IoError(std::string("open ") + files::kTotals +
+                           ": No such file or directory");
+  QV_RETURN_IF_ERROR(
+      ReplaceFile(fs, files::kTotalsBackupWork, files::kTotalsBackup, *bytes));
+  screen.WriteLine(msg::kDroppedPrefix + KeysText(dropped) +
+                   msg::kDroppedSuffix);
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string TotalsFileBytes(const std::vector<TotalsRecord>& records) {
@@ -90,6 +117,21 @@ std::vector<TotalsRecord> Reconcile(
   return result;
 }
 
+std::vector<std::string> DroppedKeys(
+    const std::vector<TotalsRecord>& old_records,
+    const std::vector<std::string>& keys) {
+  std::vector<std::string> dropped;
+  for (const TotalsRecord& record : old_records) {
+    auto same = [&](const std::string& key) {
+      return CaseBlindEqual(record.key, key);
+    };
+    if (std::any_of(keys.begin(), keys.end(), same)) continue;
+    if (std::none_of(dropped.begin(), dropped.end(), same))
+      dropped.push_back(record.key);
+  }
+  return dropped;
+}
+
 Status PrepareTotals(DosFs& fs, Screen& screen,
                      const std::vector<std::string>& keys,
                      const std::string& today,
@@ -97,10 +139,15 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
   // What a stopped run left is finished or discarded before the totals are
   // read, so they are read as committed.
   QV_RETURN_IF_ERROR(RecoverInterruptedCommit(fs));
+  // A copy that a stopped run began is not the copy: it goes.
+  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kTotalsBackupWork));
   int64_t length = 0;
   std::vector<TotalsRecord> old_records;
   QV_RETURN_IF_ERROR(ReadOldRecords(fs, &length, &old_records));
   if (length == 0) return FirstRun(fs, screen, keys, today, records);
+  std::vector<std::string> dropped = DroppedKeys(old_records, keys);
+  if (!dropped.empty())
+    QV_RETURN_IF_ERROR(KeepDroppedTotals(fs, screen, dropped));
   *records = Reconcile(old_records, keys);
   return Status::Ok();
 }

@@ -6,6 +6,12 @@
 // record k becomes the last record whose key equals door k's key (case-blind,
 // a-z), or door k's zero record when none does; records of doors no longer
 // listed are dropped. Each change replaces the whole file in one rename.
+//
+// Before the records of doors no longer listed are dropped, the file as it
+// stood is kept whole as quorvel.dab (through its work file quorvel.dbw, an
+// older copy going in the rename), and one warning line names their keys.
+// The copy is made by the preparation, before the reconciled records are
+// stored by anyone; a run that drops nothing leaves an existing copy alone.
 #ifndef STATS_DOOR_TOTALS_H_
 #define STATS_DOOR_TOTALS_H_
 
@@ -21,9 +27,10 @@ namespace quorvel {
 
 // The records for the doors, record k for door k. keys are the loaded
 // doors' keys, in list order; today is today's date text. A first run
-// writes them with the day marker; a later run only reads and reconciles,
-// and the reconciled records are written by StoreTotals, or by the roll-up
-// of a new day, whose file replaces the old one in a single step.
+// writes them with the day marker; a later run reads and reconciles (and
+// keeps the copy above when records are dropped), and the reconciled
+// records are written by StoreTotals, or by the roll-up of a new day, whose
+// file replaces the old one in a single step.
 Status PrepareTotals(DosFs& fs, Screen& screen,
                      const std::vector<std::string>& keys,
                      const std::string& today,
@@ -38,6 +45,17 @@ std::string TotalsFileBytes(const std::vector<TotalsRecord>& records);
 // The door totals that reconciliation gives, from the file's old records in
 // file order. Pure; exposed for tests.
 std::vector<TotalsRecord> Reconcile(
+    const std::vector<TotalsRecord>& old_records,
+    const std::vector<std::string>& keys);
+
+// The keys of the old records that reconciliation drops: those that match
+// no door key (case-blind, a-z), in file order, each key once, spelt as its
+// first record has it. The earlier records of a key that a door still has
+// are not counted, though only the last one is kept: two doors with one key
+// (which the door list warns about) store a record each on every roll-up,
+// so counting them would replace the copy every day with one that holds
+// nothing dropped. Pure; exposed for tests.
+std::vector<std::string> DroppedKeys(
     const std::vector<TotalsRecord>& old_records,
     const std::vector<std::string>& keys);
 

@@ -87,6 +87,48 @@ TEST(TotalsRecordText, MatchesTheStoredLayout) {
   EXPECT_FALSE(ParseRecordText("", &parsed));
 }
 
+struct DroppedCase {
+  const char* what;
+  Records old_records;
+  Keys keys;
+  Keys dropped;
+};
+
+TEST(DroppedKeys, NameTheRecordsThatMatchNoDoorKey) {
+  const DroppedCase cases[] = {
+      {"a removed door, in file order",
+       {{"C", 1, 1}, {"A", 5, 50}, {"B", 6, 60}},
+       {"A"},
+       {"C", "B"}},
+      {"a key in another case is no drop", {{"LORD", 5, 50}}, {"lord"}, {}},
+      {"a key inside a door key is a drop",
+       {{"LORD", 5, 50}},
+       {"LORD2"},
+       {"LORD"}},
+      {"two records of an unlisted key, named once, as the first spells it",
+       {{"Old", 1, 1}, {"A", 2, 2}, {"OLD", 3, 3}},
+       {"A"},
+       {"Old"}},
+      {"the earlier record of a listed key is no drop",
+       {{"A", 1, 10}, {"A", 2, 20}},
+       {"A"},
+       {}},
+      {"an empty key is dropped when no door has one",
+       {{"", 3, 30}, {"A", 1, 1}},
+       {"A"},
+       {""}},
+      {"an empty door key keeps only the empty key's record",
+       {{"", 3, 30}, {"A", 1, 1}},
+       {""},
+       {"A"}},
+      {"no records, nothing dropped", {}, {"A"}, {}},
+  };
+  for (const DroppedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DroppedKeys(c.old_records, c.keys), c.dropped);
+  }
+}
+
 class PrepareTotalsTest : public testing::TempCwd {
  protected:
   Status Prepare(const Keys& keys) {
@@ -112,6 +154,30 @@ TEST_F(PrepareTotalsTest, FirstRunWritesMarkerAndZeroRecordsInListOrder) {
     EXPECT_FALSE(Exists("quorvel.tmp"));
     std::remove("quorvel.dax");
   }
+}
+
+// The copy holds the file's bytes as they stood, a partial last slot and
+// all; a leftover copy work file goes whether or not a copy is made.
+TEST_F(PrepareTotalsTest, DroppedRecordsAreCopiedWholeFirst) {
+  const std::string stored =
+      TotalsFileBytes({{"A", 4, 40}, {"OLD", 5, 50}, {"", 6, 60}}) + "\x1C";
+  Write("quorvel.dax", stored);
+  Write("quorvel.dab", "older copy");
+  Write("quorvel.dbw", "leftover");
+  ASSERT_TRUE(Prepare({"A"}).ok());
+  EXPECT_EQ(Read("quorvel.dab"), stored);
+  EXPECT_EQ(Read("quorvel.dax"), TotalsFileBytes({{"A", 4, 40}}));
+  EXPECT_FALSE(Exists("quorvel.dbw"));
+  EXPECT_EQ(screen_.output(),
+            "\xFE warning: the totals of OLD and the empty key, no longer in "
+            "quorvel.lst, are dropped; quorvel.dax as it stood is kept as "
+            "quorvel.dab\n");
+
+  // Nothing more to drop: the copy stays as it is.
+  Write("quorvel.dbw", "leftover");
+  ASSERT_TRUE(Prepare({"A", "NEW"}).ok());
+  EXPECT_EQ(Read("quorvel.dab"), stored);
+  EXPECT_FALSE(Exists("quorvel.dbw"));
 }
 
 TEST_F(PrepareTotalsTest, LeftoverWorkFileNeverJoinsTheTotals) {

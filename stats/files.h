@@ -3,16 +3,21 @@
 #ifndef STATS_FILES_H_
 #define STATS_FILES_H_
 
+#include "common/bbs_files.h"
+
 namespace quorvel::files {
 
-inline constexpr char kConfig[] = "config.tg";
+using bbs_files::kConfig;
 inline constexpr char kLogName[] = "sysop.log";  // after the log directory
-inline constexpr char kDoorList[] = "quorvel.lst";
+using bbs_files::kDoorList;
 inline constexpr char kTotals[] = "quorvel.dax";
 inline constexpr char kTotalsWork[] = "quorvel.tmp";
 inline constexpr char kDayMarker[] = "quorvel.dmf";
 // The new day marker waits here while the rolled-up totals go in place.
 inline constexpr char kDayMarkerWork[] = "quorvel.dmt";
+// A copy of the totals, and its work file while it is replaced.
+inline constexpr char kTotalsBackup[] = "quorvel.dab";
+inline constexpr char kTotalsBackupWork[] = "quorvel.dbw";
 
 }  // namespace quorvel::files
 

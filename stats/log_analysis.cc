@@ -144,7 +144,17 @@ class Progress {
   int shown_ = -1;
 };
 
-void AddUse(DoorUse* use) { use->uses = SaturatingAdd(use->uses, 1); }
+// Notes the limit a figure of the door stands at, the first time one does.
+void NoteLimit(DoorUse* use) {
+  for (int32_t figure : {use->uses, use->time})
+    if (use->limit == 0 && (figure == kLongMax || figure == kLongMin))
+      use->limit = figure;
+}
+
+void AddUse(DoorUse* use) {
+  use->uses = SaturatingAdd(use->uses, 1);
+  NoteLimit(use);
+}
 
 // Read area of the fast scan: page-aligned (the kernel copies into it
 // fastest), with room before it for the unfinished line of the last read
@@ -350,6 +360,7 @@ class FastScan {
   void AddTime(std::string_view field) {
     DoorUse& use = (*uses_)[size_t(follow_up_door_)];
     use.time = AddFieldValue(use.time, field);
+    NoteLimit(&use);
     time_done_ = true;
   }
 
@@ -415,8 +426,10 @@ class PlainScan {
       DoorUse& use = (*uses_)[i];
       AddUse(&use);
       // With no line left, the use counts without time.
-      if (!reader_->AtEnd())
+      if (!reader_->AtEnd()) {
         use.time = AddTimeValue(use.time, reader_->ReadLine());
+        NoteLimit(&use);
+      }
     }
   }
 

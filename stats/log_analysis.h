@@ -22,6 +22,9 @@ namespace quorvel {
 struct DoorUse {
   int32_t uses = 0;
   int32_t time = 0;  // the sum of the hhmmss time values, not seconds
+  // The limit of a long (INT32_MAX or INT32_MIN) once either figure has
+  // reached it, and 0 until then: the figures stop there.
+  int32_t limit = 0;
 };
 
 // The time value of a follow-up line.

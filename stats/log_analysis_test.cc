@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "platform/screen.h"
 #include "tests/temp_cwd.h"
@@ -240,6 +241,7 @@ class FastScanTest : public LogAnalysisTest {
     for (size_t i = 0; i < plain.uses.size(); ++i) {
       EXPECT_EQ(plain.uses[i].uses, fast.uses[i].uses) << "door " << i;
       EXPECT_EQ(plain.uses[i].time, fast.uses[i].time) << "door " << i;
+      EXPECT_EQ(plain.uses[i].limit, fast.uses[i].limit) << "door " << i;
     }
     EXPECT_EQ(plain.screen, fast.screen);
   }
@@ -299,6 +301,37 @@ TEST_F(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
         ExpectSame(plain, Fast({"TW", "tw2", "", "\x82"}, {read_size, path}));
       }
     }
+  }
+}
+
+// The time stops at a limit of a long, and the door keeps the note that it
+// reached one even when later uses take the time back; one short of the
+// limit is no note.
+TEST_F(FastScanTest, TimeAtALimitIsNotedOnce) {
+  const struct {
+    const char* what;
+    std::string times;  // the follow-up lines' fields, one use each
+    int32_t time, limit;
+  } cases[] = {
+      {"one short", "21:47:E6 48:36:46", 2147483646, 0},
+      {"at the limit", "21:47:E6 48:36:47", INT32_MAX, INT32_MAX},
+      {"past it and back", "21:47:E6 99:99:99 -9:99:99", INT32_MAX - 99999,
+       INT32_MAX},
+      {"past the negative limit and back", "-9:99:E9 00:00:05", INT32_MIN + 5,
+       INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string log;
+    std::istringstream times(c.times);
+    for (std::string field; times >> field;)
+      log += "ran A\r\n(spent " + field + ")\r\n";
+    Write("sysop.log", log);
+    Run plain = Plainly({"A"});
+    ASSERT_EQ(plain.uses.size(), 1u);
+    EXPECT_EQ(plain.uses[0].time, c.time);
+    EXPECT_EQ(plain.uses[0].limit, c.limit);
+    for (ScanPath path : Paths()) ExpectSame(plain, Fast({"A"}, {4096, path}));
   }
 }
 

@@ -28,7 +28,36 @@ inline constexpr char kOutOfMemory[] = "quorvel !(fatal-008) : out of memory";
 inline constexpr char kLockTimeoutPrefix[] =
     "quorvel !(fatal-009) : another run held this BBS directory for ";
 inline constexpr char kLockTimeoutSuffix[] = "; nothing was done";
+inline constexpr char kLineFeedPrefix[] = "quorvel !(fatal-011) : ";
+inline constexpr char kLineFeedSuffix[] =
+    " holds a line feed without a carriage return; save the list with CR LF "
+    "line ends; nothing was done";
+// A report name that is a file a run reads or keeps, or a directory.
+inline constexpr char kReportRefusedPrefix[] =
+    "quorvel !(fatal-010) : the report cannot be written to ";
+inline constexpr char kReportKeptByBbs[] =
+    ", which the BBS keeps; nothing was done";
+inline constexpr char kReportKeptByQuorvel[] =
+    ", which quorvel keeps; nothing was done";
+inline constexpr char kReportIsDirectory[] =
+    ", which is a directory; nothing was done";
 
+// The lines before fatal-02 and fatal-003 when the file is missing (not
+// empty): where it was looked for, and where the program is to run.
+inline constexpr char kNoConfigPrefix[] = "\xFE no config.tg in ";
+inline constexpr char kNoConfigSuffix[] =
+    ": run quorvel in the BBS's main directory, the one that holds config.tg";
+inline constexpr char kNoLogPrefix[] = "\xFE no sysop.log at ";
+inline constexpr char kNoLogMiddle[] =
+    ", in the log directory config.tg names (";
+inline constexpr char kNoLogUnder[] = ", under ";
+inline constexpr char kNoLogUnclosed[] = ", which lacks its closing \\";
+inline constexpr char kNoLogSuffix[] = ")";
+inline constexpr char kNoLogHerePrefix[] = "\xFE no sysop.log in ";
+inline constexpr char kNoLogHereSuffix[] =
+    ": config.tg names no log directory, so the log is looked for in the "
+    "current directory";
+inline constexpr char kCurrentDirectory[] = "the current directory";
 inline constexpr char kWaitingForLock[] =
     "\xFE waiting for another run in this BBS directory to end";
 inline constexpr char kDoorsList[] = "\xFE doors list";
@@ -41,9 +70,6 @@ inline constexpr char kEmptyKey[] =
 inline constexpr char kSharedKeys[] =
     " have keys that match the same log lines: each door counts them and "
     "takes one more line as its time line";
-inline constexpr char kLineFeed[] =
-    " holds a line feed without a carriage return: the list needs CR LF line "
-    "ends";
 inline constexpr char kPastFiftyMiddle[] = " from line ";
 inline constexpr char kPastFiftySuffix[] =
     " of quorvel.lst on are past the 50th and not counted";
@@ -54,6 +80,23 @@ inline constexpr char kClockBackMiddle[] = ", comes before the day marker's ";
 inline constexpr char kClockBackSuffix[] =
     ", so nothing is rolled up; if the clock was once set ahead, delete "
     "quorvel.dmf and the next run starts a new day";
+// Totals about to be dropped: "■ warning: the totals of GMQ and WORD, no
+// longer in quorvel.lst, are dropped; quorvel.dax as it stood is kept as
+// quorvel.dab".
+inline constexpr char kDroppedPrefix[] = "\xFE warning: the totals of ";
+inline constexpr char kDroppedSuffix[] =
+    ", no longer in quorvel.lst, are dropped; quorvel.dax as it stood is kept "
+    "as quorvel.dab";
+inline constexpr char kEmptyKeyName[] = "the empty key";
+// A figure at the limit of a long, after the warning prefix: one line per
+// door, then one per column sum.
+inline constexpr char kLimitDoorPrefix[] = "the figures of ";
+inline constexpr char kLimitDoorMiddle[] = " reached their limit and stop at ";
+inline constexpr char kLimitColumnPrefix[] = "the sum of the ";
+inline constexpr char kLimitColumnMiddle[] =
+    " column reached its limit and stops at ";
+inline constexpr const char* kLimitColumns[] = {
+    "Usage", "Minutes", "Totals Usage", "Totals Minutes"};
 inline constexpr char kFirstRun[] = "\xFE Initializing for first run";
 inline constexpr char kAnalyzing[] = "\xFE analyzing sysop log file ";
 inline constexpr char kDone[] = "done";

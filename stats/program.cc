@@ -11,6 +11,7 @@
 #include "common/byte_access.h"
 #include "common/command_words.h"
 #include "common/text.h"
+#include "platform/host.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
 #include "stats/door_list.h"
@@ -18,6 +19,7 @@
 #include "stats/files.h"
 #include "stats/log_analysis.h"
 #include "stats/messages.h"
+#include "stats/output_guard.h"
 #include "stats/usage_report.h"
 
 namespace quorvel {
@@ -27,7 +29,8 @@ constexpr int64_t kLogDirectoryOffset = 322;  // its length byte
 
 // How a run ends: 0 for a completed run (and the help words), 2 for the
 // endings that stop it before it does anything (the syntax lines, fatal-02,
-// fatal-003, fatal-004), 1 for the failures it cannot get past.
+// fatal-003, fatal-004, fatal-010, fatal-011), 1 for the failures it cannot
+// get past.
 constexpr int kNothingDone = 2;
 
 struct Ending {
@@ -53,13 +56,41 @@ void WriteBanner(Screen& screen) {
   screen.WriteLine("");
 }
 
+std::string CurrentDirectory() {
+  std::string here = CurrentDirectoryText();
+  return here.empty() ? msg::kCurrentDirectory : OneLine(here);
+}
+
+// Where a missing log was looked for: the log directory as config.tg names
+// it, the current directory it stands under when it names no drive and no
+// root, and a missing closing separator, which glues "sysop.log" to the
+// directory's last name.
+std::string NoLogLine(const std::string& log_directory,
+                      const std::string& log_name) {
+  if (log_directory.empty())
+    return msg::kNoLogHerePrefix + CurrentDirectory() + msg::kNoLogHereSuffix;
+  std::string line = msg::kNoLogPrefix + OneLine(log_name) + msg::kNoLogMiddle +
+                     OneLine(log_directory);
+  char first = log_directory.front(), last = log_directory.back();
+  bool rooted = first == '\\' || first == '/' ||
+                (log_directory.size() >= 2 && log_directory[1] == ':');
+  if (!rooted) line += msg::kNoLogUnder + CurrentDirectory();
+  if (last != '\\' && last != '/' && last != ':') line += msg::kNoLogUnclosed;
+  return line + msg::kNoLogSuffix;
+}
+
 // Reads the log directory from config.tg; ends the run on a missing, empty
-// or short file.
-std::optional<Ending> ReadLogDirectory(DosFs& fs, std::string* log_directory) {
+// or short file. A missing one is told where it was looked for first.
+std::optional<Ending> ReadLogDirectory(DosFs& fs, Screen& screen,
+                                       std::string* log_directory) {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenNonEmpty(fs, files::kConfig, &length, &file);
+  bool missing = false;
+  Status status = OpenNonEmpty(fs, files::kConfig, &length, &file, &missing);
   if (!status.ok()) return Failed(status);
+  if (missing)
+    screen.WriteLine(msg::kNoConfigPrefix + CurrentDirectory() +
+                     msg::kNoConfigSuffix);
   if (length == 0) return Ending{msg::kConfigEmpty, kNothingDone};
   if (length <= kLogDirectoryOffset) return Ending{msg::kConfigShort, 1};
   std::string field(256, '\0');
@@ -72,14 +103,19 @@ std::optional<Ending> ReadLogDirectory(DosFs& fs, std::string* log_directory) {
   return std::nullopt;
 }
 
-// The presence checks of the log and the door list.
-std::optional<Ending> CheckNotEmpty(DosFs& fs, const std::string& name,
-                                    const std::string& empty_line) {
+// The presence checks of the log and the door list; a missing file gets
+// missing_line first, when there is one.
+std::optional<Ending> CheckNotEmpty(DosFs& fs, Screen& screen,
+                                    const std::string& name,
+                                    const std::string& empty_line,
+                                    const std::string& missing_line = "") {
   std::unique_ptr<File> file;
   int64_t length = 0;
-  Status status = OpenNonEmpty(fs, name, &length, &file);
+  bool missing = false;
+  Status status = OpenNonEmpty(fs, name, &length, &file, &missing);
   if (status.ok() && file) status = file->Close();
   if (!status.ok()) return Failed(status);
+  if (missing && !missing_line.empty()) screen.WriteLine(missing_line);
   if (length == 0) return Ending{empty_line, kNothingDone};
   return std::nullopt;
 }
@@ -88,7 +124,8 @@ class StatsRun {
  public:
   explicit StatsRun(const StatsEnv& env) : env_(env) {}
 
-  // From the banner to the end of the checks.
+  // From the banner to the end of the checks, the loading of the door list
+  // the last of them.
   std::optional<Ending> Start(std::string_view command_tail);
   // The steps after the checks; an error ends the run.
   Status Steps();
@@ -99,12 +136,16 @@ class StatsRun {
   std::string today_;
   std::string output_name_;
   std::string log_name_;
+  DoorList doors_;
 };
 
 std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
   // The help and version words touch no file.
   CommandWord word = FindCommandWord(command_tail);
-  if (word == CommandWord::kVersion) return Ending{msg::kBanner, 0};
+  if (word == CommandWord::kVersion) {
+    env_.screen->WriteLine(msg::kBanner);
+    return Ending{PackageLine(), 0};
+  }
   WriteBanner(*env_.screen);
   if (word == CommandWord::kHelp) return Syntax(*env_.screen, 0);
   today_ = DateText(NowTruncated(*env_.clock));
@@ -120,19 +161,32 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
                   1};
   if (!locked.ok()) return Failed(locked);
   std::string log_directory;
-  if (auto ending = ReadLogDirectory(*env_.fs, &log_directory)) return ending;
+  if (auto ending = ReadLogDirectory(*env_.fs, *env_.screen, &log_directory))
+    return ending;
   log_name_ = log_directory + files::kLogName;
   if (auto ending =
-          CheckNotEmpty(*env_.fs, log_name_,
-                        msg::kLogEmptyPrefix + log_name_ + " is 0 length"))
+          CheckNotEmpty(*env_.fs, *env_.screen, log_name_,
+                        msg::kLogEmptyPrefix + log_name_ + " is 0 length",
+                        NoLogLine(log_directory, log_name_)))
     return ending;
-  return CheckNotEmpty(*env_.fs, files::kDoorList, msg::kDoorListEmpty);
+  if (auto ending = CheckNotEmpty(*env_.fs, *env_.screen, files::kDoorList,
+                                  msg::kDoorListEmpty))
+    return ending;
+  // Nothing is written yet: a report name that would overwrite a file the
+  // run reads or keeps ends the run here.
+  std::string refusal = RefuseReportName(*env_.fs, output_name_, log_name_);
+  if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  // A list saved with the wrong line ends stops the run here, before the
+  // totals are recovered, read or reconciled.
+  Status loaded = LoadDoorList(*env_.fs, *env_.screen, &doors_, &refusal);
+  if (!loaded.ok()) return Failed(loaded);
+  if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  return std::nullopt;
 }
 
 Status StatsRun::Steps() {
   DosFs& fs = *env_.fs;
-  DoorList doors;
-  QV_RETURN_IF_ERROR(LoadDoorList(fs, *env_.screen, &doors));
+  const DoorList& doors = doors_;
   ReportInput report;
   report.output_name = output_name_;
   report.today = today_;
@@ -152,6 +206,8 @@ Status StatsRun::Steps() {
       AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
+  report.keys = keys;
+  report.list_lines = doors.line_numbers;
   return WriteUsageReport(fs, *env_.screen, *env_.clock, report);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <optional>
 #include <random>
@@ -185,8 +187,9 @@ class RunUnderFaults : public testing::TempCwd,
                        public ::testing::WithParamInterface<Scenario> {
  protected:
   void Arrange() {
-    for (const char* name : {"quorvel.dax", "quorvel.dmf", "quorvel.tmp",
-                             "quorvel.dmt", "OUT.TXT"})
+    for (const char* name :
+         {"quorvel.dax", "quorvel.dmf", "quorvel.tmp", "quorvel.dmt", "OUT.TXT",
+          "quorvel.dab", "quorvel.dbw"})
       std::remove(name);
     std::string config(400, '\0');
     Write("config.tg", config);
@@ -220,6 +223,7 @@ class RunUnderFaults : public testing::TempCwd,
     before_ = Read("quorvel.dax");
     ASSERT_EQ(CleanRun(), 0);
     after_one_ = Now();
+    kept_ = Read("quorvel.dab");
     ASSERT_EQ(CleanRun(), 0);
     after_two_ = Now();
   }
@@ -245,13 +249,17 @@ class RunUnderFaults : public testing::TempCwd,
     EXPECT_EQ(one.marker, after_one_.marker);
     EXPECT_EQ(CleanRun(), 0);
     EXPECT_EQ(Now(), after_two_);
-    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw"})
+    // The totals of a dropped door are kept, whatever stopped the run.
+    EXPECT_EQ(Read("quorvel.dab"), kept_);
+    for (const char* work :
+         {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw", "quorvel.dbw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 
   std::unique_ptr<DosFs> host_ = MakeHostFs();
   std::optional<std::string> before_;
   Outcome after_one_, after_two_;
+  std::optional<std::string> kept_;  // the undisturbed run's quorvel.dab
 };
 
 const char* FaultName(Fault fault) {
@@ -325,6 +333,64 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The file layer's calls of one undisturbed run, in order: the call that a
+// fault at call k meets is the run's k-th call.
+std::vector<std::string> CallsOfARun(DosFs& host,
+                                     const std::function<void()>& arrange) {
+  arrange();
+  FaultyFs counting(&host, 0);
+  RecordingScreen screen;
+  testing::FixedClock clock("2026-12-20 10:00:00");
+  StatsEnv env{&counting, &screen, &clock};
+  RunStats(" out.txt", env);
+  std::vector<std::string> calls;
+  for (int k = 1; k <= counting.calls(); ++k) {
+    arrange();
+    FaultyFs faulty(&host, k);
+    RecordingScreen faulty_screen;
+    StatsEnv faulty_env{&faulty, &faulty_screen, &clock};
+    RunStats(" out.txt", faulty_env);
+    calls.push_back(faulty.failed_call());
+  }
+  return calls;
+}
+
+class DroppedTotalsCopy : public testing::TempCwd {};
+
+// The copy of the totals a run drops is on the disk before the totals that
+// drop them: its work file forced to the disk, renamed into place and the
+// directory forced, all before quorvel.tmp goes over quorvel.dax, by the
+// store of a same-day run or by the roll-up of a new day.
+TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
+  auto host = MakeHostFs();
+  for (const char* marker : {"12-20-2026\r\n", "12-19-2026\r\n"}) {
+    SCOPED_TRACE(marker);
+    std::vector<std::string> calls = CallsOfARun(*host, [&] {
+      std::remove("quorvel.dab");
+      std::remove("quorvel.tmp");
+      std::remove("quorvel.dmt");
+      Write("config.tg", std::string(400, '\0'));
+      Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
+      Write("quorvel.lst", "GMQ * Quiz\r\n");
+      Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}, {"OLD", 5, 50}}));
+      Write("quorvel.dmf", marker);
+    });
+    auto at = [&](const std::string& call, size_t from = 0) {
+      auto found = std::find(calls.begin() + from, calls.end(), call);
+      EXPECT_NE(found, calls.end()) << call;
+      return size_t(found - calls.begin());
+    };
+    size_t synced = at("fsync quorvel.dbw");
+    size_t renamed = at("rename quorvel.dbw");
+    size_t directory = at("sync directory", renamed);
+    size_t stored = at("rename quorvel.tmp");
+    EXPECT_LT(synced, renamed);
+    EXPECT_LT(directory, stored);
+    EXPECT_EQ(Read("quorvel.dab"),
+              TotalsFileBytes({{"GMQ", 1, 1}, {"OLD", 5, 50}}));
+  }
+}
+
 class RandomInput : public testing::TempCwd {
  protected:
   static int Run(DosFs& fs, int day, RecordingScreen* screen) {
@@ -355,7 +421,14 @@ TEST_F(RandomInput, AnyInputEndsWithOneOfTheRunsOwnLines) {
     std::string config(round % 10 ? 400 : 300, '\0');
     Write("config.tg", config);
     Write("sysop.log", bytes(400, texty));
-    Write("quorvel.lst", bytes(200, texty));
+    // Most lists keep CR before each LF, so that the run gets past the
+    // refusal of other line ends to the totals.
+    std::string list = bytes(200, texty);
+    if (round % 4 != 0) {
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == '\n' && (i == 0 || list[i - 1] != '\r')) list[i] = '\r';
+    }
+    Write("quorvel.lst", list);
     std::string totals;  // none, whole records of random keys, or noise
     if (round % 3 == 1) {
       for (int n = random() % 5; n > 0; --n) {
@@ -376,7 +449,9 @@ TEST_F(RandomInput, AnyInputEndsWithOneOfTheRunsOwnLines) {
     bool own_line =
         last == "\xFE complete\n" || last.rfind("quorvel !(fatal-", 0) == 0;
     EXPECT_TRUE(own_line) << last;
-    EXPECT_TRUE(code == 0 || code == 1);
+    EXPECT_TRUE(code == 0 || code == 1 ||
+                (code == 2 && last.rfind("quorvel !(fatal-011)", 0) == 0))
+        << last;
     if (last == "\xFE complete\n") {
       EXPECT_EQ(Contents("quorvel.dax").size() % 30, 0u);
     }

@@ -6,7 +6,9 @@
 // marker follows. A run that finds the work files left by a stopped run
 // reads them by that order: quorvel.dmt without quorvel.tmp means the
 // totals were committed and only the marker is missing, so it is put in
-// place; both together mean nothing was committed, and both go.
+// place, if it holds a whole marker (a calendar date and CR LF; anything
+// else goes, and the marker in place stays); both together mean nothing was
+// committed, and both go.
 #ifndef STATS_TOTALS_COMMIT_H_
 #define STATS_TOTALS_COMMIT_H_
 

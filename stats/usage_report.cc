@@ -64,17 +64,77 @@ std::string DoorRow(const ReportRow& row) {
          Cell(row.total_minutes, 10) + kVertical;
 }
 
-std::string TotalsRow(const std::vector<ReportRow>& rows) {
-  int32_t uses = 0, minutes = 0, total_uses = 0, total_minutes = 0;
+// The limit of a long that a figure stands at, or 0.
+int32_t LimitOf(int32_t figure) {
+  return figure == kLongMax || figure == kLongMin ? figure : 0;
+}
+
+// The four column sums, in column order, and the limit each reached on the
+// way (0 for none).
+struct ColumnSums {
+  int32_t sums[4] = {0, 0, 0, 0};
+  int32_t limits[4] = {0, 0, 0, 0};
+};
+
+ColumnSums SumColumns(const std::vector<ReportRow>& rows) {
+  ColumnSums c;
   for (const ReportRow& row : rows) {
-    uses = SaturatingAdd(uses, row.uses);
-    minutes = SaturatingAdd(minutes, row.minutes);
-    total_uses = SaturatingAdd(total_uses, row.total_uses);
-    total_minutes = SaturatingAdd(total_minutes, row.total_minutes);
+    const int32_t figures[4] = {row.uses, row.minutes, row.total_uses,
+                                row.total_minutes};
+    for (int i = 0; i < 4; ++i) {
+      c.sums[i] = SaturatingAdd(c.sums[i], figures[i]);
+      if (c.limits[i] == 0) c.limits[i] = LimitOf(c.sums[i]);
+    }
   }
+  return c;
+}
+
+std::string TotalsRow(const std::vector<ReportRow>& rows) {
+  const ColumnSums c = SumColumns(rows);
   return std::string(kVertical) + " \xFE " + Cell(int64_t(rows.size()), 35) +
-         Cell(uses, 8) + Cell(minutes, 11) + Cell(total_uses, 10) +
-         Cell(total_minutes, 10) + kVertical;
+         Cell(c.sums[0], 8) + Cell(c.sums[1], 11) + Cell(c.sums[2], 10) +
+         Cell(c.sums[3], 10) + kVertical;
+}
+
+// "door GMQ (line 3 of quorvel.lst)"; a door with an empty key is named by
+// its line alone.
+std::string DoorLabel(const ReportInput& input, size_t i) {
+  std::string key = i < input.keys.size() ? input.keys[i] : "";
+  std::string line =
+      i < input.list_lines.size()
+          ? "line " + std::to_string(input.list_lines[i]) + msg::kOfList
+          : "";
+  if (key.empty())
+    return line.empty() ? "door " + std::to_string(i + 1)
+                        : "the door on " + line;
+  return "door " + key + (line.empty() ? "" : " (" + line + ")");
+}
+
+void Warn(Screen& screen, const std::string& text) {
+  screen.WriteLine(OneLine(msg::kWarningPrefix + text));
+}
+
+// One line for each door with a figure at a limit, then one for each
+// column sum that reached one.
+void WarnOfLimits(Screen& screen, const ReportInput& input,
+                  const std::vector<ReportRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const DoorUse& use = input.uses[i];
+    int32_t limit = use.limit;
+    for (int32_t figure :
+         {use.uses, use.time, rows[i].total_uses, rows[i].total_minutes})
+      if (limit == 0) limit = LimitOf(figure);
+    if (limit != 0)
+      Warn(screen, msg::kLimitDoorPrefix + DoorLabel(input, i) +
+                       msg::kLimitDoorMiddle + NumberText(limit));
+  }
+  ColumnSums c = SumColumns(rows);
+  for (int i = 0; i < 4; ++i) {
+    if (c.limits[i] != 0)
+      Warn(screen, msg::kLimitColumnPrefix +
+                       std::string(msg::kLimitColumns[i]) +
+                       msg::kLimitColumnMiddle + NumberText(c.limits[i]));
+  }
 }
 
 // The report replaces the old one in one step: a caller on another node
@@ -135,6 +195,7 @@ Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
   for (size_t i = 0; i < input.display_names.size(); ++i)
     rows.push_back(
         MakeRow(input.display_names[i], input.uses[i], input.stored[i]));
+  WarnOfLimits(screen, input, rows);
   // One reading of the clock gives both the date and the time of the title.
   CivilTime now = NowRounded(clock);
   QV_RETURN_IF_ERROR(WriteReportFile(

@@ -42,6 +42,10 @@ std::vector<std::string> ReportLines(const std::vector<ReportRow>& rows,
 struct ReportInput {
   std::string output_name;
   std::vector<std::string> display_names;  // door i's at i - 1
+  // Door i's key and its line of quorvel.lst at i - 1, which name the door
+  // in a warning.
+  std::vector<std::string> keys;
+  std::vector<int> list_lines;
   std::vector<DoorUse> uses;
   std::vector<TotalsRecord> stored;  // record i for door i
   bool new_day = false;
@@ -49,7 +53,10 @@ struct ReportInput {
 };
 
 // Writes the report file; on a new day then puts the rolled-up totals and
-// the new day marker in place.
+// the new day marker in place. Figures stop at the limits of a long; a
+// door with a figure there (its day's uses or time, or a new cumulative
+// figure) gets one warning line on the screen, and so does each column sum
+// that reaches one.
 Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
                         const ReportInput& input);
 

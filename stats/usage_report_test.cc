@@ -155,5 +155,62 @@ TEST_F(WriteReportTest, ReportThatCannotBeWrittenRollsNothingUp) {
   EXPECT_EQ(Read("quorvel.dmf"), "12-19-2026\r\n");
 }
 
+// A column sum that reaches a limit of a long, either way, gets one line;
+// one short of it gets none. A door at a limit is named by its key and line,
+// or by its line when its key is empty.
+TEST_F(WriteReportTest, LimitsReachedAreNamedOnTheScreen) {
+  const std::string prefix = "\xFE warning: the ";
+  const struct {
+    const char* what;
+    TotalsRecord first, second;
+    std::string warnings;
+  } cases[] = {
+      {"sums one short",
+       {"A", 1073741823, 1073741823},
+       {"", 1073741823, 1073741823},
+       ""},
+      {"sums at the limit",
+       {"A", 1073741823, 1073741823},
+       {"", 1073741824, 1073741823},
+       prefix + "sum of the Totals Usage column reached its limit and stops "
+                "at 2147483647\n"},
+      {"sums past the negative limit",
+       {"A", -1073741824, 0},
+       {"", -1073741825, 0},
+       prefix + "sum of the Totals Usage column reached its limit and stops "
+                "at -2147483648\n"},
+      {"doors at the limits",
+       {"A", 0, 2147483647},
+       {"", INT32_MIN, 0},
+       prefix +
+           "figures of door A (line 2 of quorvel.lst) reached their "
+           "limit and stop at 2147483647\n" +
+           prefix +
+           "figures of the door on line 4 of quorvel.lst reached "
+           "their limit and stop at -2147483648\n" +
+           prefix +
+           "sum of the Totals Usage column reached its limit and stops at "
+           "-2147483648\n" +
+           prefix +
+           "sum of the Totals Minutes column reached its limit and "
+           "stops at 2147483647\n"},
+  };
+  FixedClock clock({2026, 12, 20, 10, 0, 0}, 0);
+  auto fs = MakeHostFs();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportInput input = Input(false);
+    input.display_names = {"First", "Second"};
+    input.keys = {c.first.key, c.second.key};
+    input.list_lines = {2, 4};
+    input.uses = {{0, 0}, {0, 0}};
+    input.stored = {c.first, c.second};
+    RecordingScreen screen;
+    ASSERT_TRUE(WriteUsageReport(*fs, screen, clock, input).ok());
+    EXPECT_EQ(screen.output(),
+              "\xFE copying to output file OUT.TXT\n" + c.warnings);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -29,8 +30,10 @@ class BadInput : public BbsDir {
   }
 
   // Runs on the same day, so a completed run stores nothing new: the totals
-  // afterwards are the stored ones, reconciled with the door list.
-  void ExpectOwnEnding(const std::string& file_named) {
+  // afterwards are the stored ones, reconciled with the door list, and a
+  // completed run must leave exactly `totals` (unset: whole records).
+  void ExpectOwnEnding(const std::string& file_named,
+                       const std::optional<std::string>& totals = kStored) {
     auto before = Snapshot();
     RunResult run = RunQuorvel({"out.txt"}, kToday);
     std::string out = run.output;
@@ -39,6 +42,9 @@ class BadInput : public BbsDir {
     if (last == "\xFE complete\n") {
       EXPECT_EQ(run.exit_code, 0);
       EXPECT_EQ(Contents("quorvel.dax").size() % 30, 0u);
+      if (totals) {
+        EXPECT_EQ(Read("quorvel.dax"), *totals);
+      }
       EXPECT_NE(Contents("OUT.TXT").find("\xC0"), std::string::npos);
       return;
     }
@@ -54,6 +60,8 @@ struct BadCase {
   const char* file;
   std::function<std::string()> bytes;
   const char* named = nullptr;  // the file the line names, when not `file`
+  // The totals a completed run leaves.
+  std::function<std::string()> totals = [] { return kStored; };
 };
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.what; }
@@ -64,7 +72,7 @@ class BadFile : public BadInput,
 TEST_P(BadFile, EndsAsACorrectRunOrWithOneLineNamingTheFile) {
   const BadCase& c = GetParam();
   Write(c.file, c.bytes());
-  ExpectOwnEnding(c.named ? c.named : c.file);
+  ExpectOwnEnding(c.named ? c.named : c.file, c.totals());
 }
 
 std::string Bytes(size_t n, char c) { return std::string(n, c); }
@@ -84,8 +92,10 @@ std::string Garbage(size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, BadFile,
     ::testing::Values(
+        // The cut record is lost; its door starts again from nothing.
         BadCase{"totals cut inside a record", "quorvel.dax",
-                [] { return kStored.substr(0, 37); }},
+                [] { return kStored.substr(0, 37); }, nullptr,
+                [] { return Slot("GMQ", 5, 50) + Slot("WH", 0, 0); }},
         BadCase{"totals with a length word past the slot", "quorvel.dax",
                 [] {
                   return kStored + std::string("\xFF\xFF", 2) + Bytes(28, 'x');
@@ -102,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 0; i < 2000; ++i)
                     many += Slot("K" + std::to_string(i), i, i);
                   return many;
-                }},
+                },
+                // None of them is a door of the list: dropped, and the
+                // doors start from nothing.
+                nullptr, [] { return Slot("GMQ", 0, 0) + Slot("WH", 0, 0); }},
         BadCase{"a log of garbage", "sysop.log",
                 [] { return Garbage(1 << 20); }},
         BadCase{"a log of NUL bytes", "sysop.log",
@@ -112,19 +125,30 @@ INSTANTIATE_TEST_SUITE_P(
                   return "ran GMQ " + Bytes(64 << 20, 'x') +
                          "\r\n(Spent 00:01:00)\r\n";
                 }},
+        // The doors the list no longer names lose their totals.
         BadCase{"a door list of garbage", "quorvel.lst",
-                [] { return Garbage(4096); }},
+                [] { return Garbage(4096); }, nullptr, [] { return ""; }},
         BadCase{"a door list of NUL bytes", "quorvel.lst",
-                [] { return Bytes(500, '\0'); }},
+                [] { return Bytes(500, '\0'); }, nullptr, [] { return ""; }},
         BadCase{"a door list of 10,000 lines", "quorvel.lst",
                 [] {
                   std::string lines;
                   for (int i = 0; i < 10000; ++i)
                     lines += "D" + std::to_string(i) + " * Door\r\n";
                   return lines;
+                },
+                // The first 50 doors, each from nothing.
+                nullptr,
+                [] {
+                  std::string slots;
+                  for (int i = 0; i < 50; ++i)
+                    slots += Slot("D" + std::to_string(i), 0, 0);
+                  return slots;
                 }},
+        // No date at all: a new day, rolled up once.
         BadCase{"a day marker of garbage", "quorvel.dmf",
-                [] { return Garbage(64); }},
+                [] { return Garbage(64); }, nullptr,
+                [] { return Slot("GMQ", 6, 82) + Slot("WH", 7, 70); }},
         // Its log directory is garbage too, and the line names the log.
         BadCase{"a config.tg of garbage", "config.tg",
                 [] { return Garbage(600); }, "sysop.log"}),
@@ -143,7 +167,10 @@ TEST_F(BadInput, DoorKeysOfEveryLength) {
     Write("quorvel.dax", kStored);
     Write("quorvel.lst", "GMQ * Galaxy Mail Quiz\r\n" +
                              std::string(length, 'K') + " * Long\r\n");
-    ExpectOwnEnding("quorvel.lst");
+    std::optional<std::string> totals;  // an empty key takes any record
+    if (length > 0)
+      totals = Slot("GMQ", 5, 50) + Slot(std::string(length, 'K'), 0, 0);
+    ExpectOwnEnding("quorvel.lst", totals);
     if (length > 19) {
       EXPECT_EQ(Read("quorvel.dax"), kStored);
     }

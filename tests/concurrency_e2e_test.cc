@@ -154,6 +154,14 @@ TEST_F(SharedDirectory, StatisticsRunsNeverReadAHalfWrittenList) {
   }
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
 // A run that finds the directory held says so, waits a bounded time, and
 // then gives up with one line, having changed nothing.
 TEST_F(SharedDirectory, HeldLockStopsARunAfterItsLimit) {
@@ -187,6 +195,9 @@ TEST_F(SharedDirectory, HeldLockStopsARunAfterItsLimit) {
                           "second, abort\n"),
             std::string::npos)
       << setup_screen.output();
+  // The waiting line is said once, however long the wait.
+  for (const std::string& out : {stats_screen.output(), setup_screen.output()})
+    EXPECT_EQ(Count(out, waiting), 1u) << out;
   EXPECT_EQ(Snapshot(), before);
 }
 

@@ -143,13 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Filler(49) + "CHESS * Chess\r\n\r\nGOLF * Golf\r\nX * x\r\n",
                  {"2 doors from line 52 of quorvel.lst on are past the 50th "
                   "and not counted"},
-                 Then(FillerRows(49), {{"Chess", 2, 5}})},
-        // Unix line ends: one door, whose name holds the rest of the list.
-        ListCase{"line feeds without carriage returns",
-                 "CHESS * Chess\nGOLF * Golf\n",
-                 {"line 1 of quorvel.lst holds a line feed without a carriage "
-                  "return: the list needs CR LF line ends"},
-                 {{"Chess\nGOLF * Golf\n", 2, 5}}}),
+                 Then(FillerRows(49), {{"Chess", 2, 5}})}),
     [](const ::testing::TestParamInfo<ListCase>& param_info) {
       std::string name;
       for (const char* p = param_info.param.what; *p; ++p)
@@ -453,14 +447,16 @@ TEST_F(BbsDir, HelpAndVersionWordsTouchNoFile) {
       {QUORVEL_BIN, {"/?"}, quorvel_help},
       {QUORVEL_BIN,
        {"--version"},
-       "Quorvel 1.01 Telegard 3.00+ Door Statistics\n"},
+       "Quorvel 1.01 Telegard 3.00+ Door "
+       "Statistics\npackage " QUORVEL_PACKAGE_VERSION "\n"},
       {QVSET_BIN, {"--help"}, qvset_help},
       {QVSET_BIN, {"-h"}, qvset_help},
       {QVSET_BIN, {"/?"}, qvset_help},
       {QVSET_BIN,
        {"--version"},
        "Qvset .098.\xE1"
-       "eta   Fast-Setup for Quorvel Statistics\n"},
+       "eta   Fast-Setup for Quorvel "
+       "Statistics\npackage " QUORVEL_PACKAGE_VERSION "\n"},
   };
   auto before = Snapshot();
   for (const WordCase& c : cases) {

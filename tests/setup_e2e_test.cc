@@ -1,6 +1,7 @@
 // End-to-end runs of qvset in temporary BBS directories: the screen as a
 // pipe sees it, byte for byte, and the door list it leaves behind.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ std::string CountLine(int count) {
                  " menu files to be scanned\n");
 }
 
+std::string NoMenuLine(const std::string& searched) {
+  return ToCp437("■ warning: no menu file (*.MNU) found in " + searched +
+                 "; check the menu directory in config.tg and the drive "
+                 "mapping\n");
+}
+
 // The progress row as it finally stands, without trailing spaces.
 std::string ProgressRow(const std::string& shown) {
   std::string row = "■ scanning for door commands in menu " + shown;
@@ -64,7 +71,16 @@ TEST_F(SetupTest, MissingOrEmptyConfigAbortsAndChangesNothing) {
     if (config_exists) Write("config.tg", "");
     RunResult result = RunQvset();
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.output, kBanner + "qvset! : config.tg 0 length, abort\n");
+    // A missing one is told where it was looked for, and where to run.
+    const std::string here =
+        config_exists
+            ? ""
+            : "\xFE no config.tg in " +
+                  std::filesystem::canonical(dir_).make_preferred().string() +
+                  ": run qvset in the BBS's main directory, the one that "
+                  "holds config.tg\n";
+    EXPECT_EQ(result.output,
+              kBanner + here + "qvset! : config.tg 0 length, abort\n");
     EXPECT_EQ(Read("config.tg"),
               config_exists ? std::optional<std::string>("") : std::nullopt);
     EXPECT_EQ(Read("quorvel.lst"), "OLD * kept as it was\r\n");
@@ -88,10 +104,37 @@ TEST_F(SetupTest, NoMenuFilesGiveAnEmptyDoorList) {
   Write("quorvel.lst", "OLD * replaced\r\n");
   RunResult result = RunQvset();
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output,
-            kBanner + CountLine(0) + ProgressRow("") + kKeptBackup + kClosing);
+  EXPECT_EQ(result.output, kBanner + CountLine(0) + ProgressRow("") +
+                               NoMenuLine("menus\\") + kKeptBackup + kClosing);
   EXPECT_EQ(Read("quorvel.lst"), "");
   EXPECT_EQ(Read("quorvel.bak"), "OLD * replaced\r\n");
+}
+
+// A run that finds no menu file names the directory it searched, as
+// config.tg gives it, so that a wrong path or drive mapping is seen at once.
+TEST_F(SetupTest, NoMenuFileNamesTheDirectorySearched) {
+  const struct {
+    const char* menu_dir;
+    bool map_drive_c;
+    std::string searched;
+  } cases[] = {
+      {"", false, "the current directory"},
+      {"MENUS\\", false, "MENUS\\"},
+      // Drive C is mapped to a directory without the BBS in it.
+      {"C:\\TG\\MENUS\\", true, "C:\\TG\\MENUS\\"},
+  };
+  std::filesystem::create_directory(Path("elsewhere"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu_dir);
+    WriteConfig(c.menu_dir, "", 400);
+    std::map<std::string, std::string> env;
+    if (c.map_drive_c) env["QUORVEL_DRIVE_C"] = Path("elsewhere").string();
+    RunResult result = Run(QVSET_BIN, {}, "", env);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kBanner + CountLine(0) + ProgressRow("") +
+                                 NoMenuLine(c.searched) + kClosing);
+    EXPECT_EQ(Read("quorvel.lst"), "");
+  }
 }
 
 // The list a run replaces, with the operator's edits, is kept as

@@ -163,6 +163,106 @@ TEST_F(QuorvelRun, MissingMarkerWithTotalsIsANewDay) {
   EXPECT_EQ(Read("quorvel.dmf"), std::string(kTodayText) + "\r\n");
 }
 
+// A stopped commit leaves the day marker's work file alone once the totals
+// are in place: a whole marker there (a calendar date and CR LF) is put in
+// place; anything else is no marker and goes, and the marker in place
+// stays. Either way the day the totals hold is not rolled up again.
+TEST_F(QuorvelRun, LeftoverMarkerIsPutInPlaceOnlyWhenWhole) {
+  const std::string today = std::string(kTodayText) + "\r\n";
+  const struct {
+    const char* what;
+    std::string leftover;  // quorvel.dmt
+    std::string marker;    // quorvel.dmf before the run
+    std::string when;      // the run's time
+    std::string marker_after;
+  } cases[] = {
+      {"empty", "", today, kToday, today},
+      {"garbage", "\x1a\xFFnot a date\r\n", today, kToday, today},
+      {"31 April", "04-31-2026\r\n", today, kToday, today},
+      {"29 February of a common year", "02-29-2026\r\n", today, kToday, today},
+      {"date without its line end", kTodayText, today, kToday, today},
+      {"date and more", today + "12-19-2026\r\n", today, kToday, today},
+      {"whole, the marker in place a day behind", today, "12-19-2026\r\n",
+       kToday, today},
+      {"whole, 29 February of a leap year", "02-29-2024\r\n", "02-28-2024\r\n",
+       "2024-02-29 10:00:00", "02-29-2024\r\n"},
+  };
+  // The day the log holds is in the totals already.
+  const std::string totals = Slot("GMQ", 3, 96) + Slot("WH", 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("quorvel.dax", totals);
+    Write("quorvel.dmf", c.marker);
+    Write("quorvel.dmt", c.leftover);
+    EXPECT_EQ(RunQuorvel({"out.txt"}, c.when).exit_code, 0);
+    EXPECT_EQ(Read("quorvel.dax"), totals);
+    EXPECT_EQ(Read("quorvel.dmf"), c.marker_after);
+    EXPECT_FALSE(Exists("quorvel.dmt"));
+    EXPECT_FALSE(Exists("quorvel.tmp"));
+  }
+}
+
+// Figures stop at the limits of a long, and each door with a figure there
+// gets one warning line, however often it is hit; a door one short of the
+// limit gets none. A column sum that reaches the limit gets a line of its
+// own. The cells keep their widths, so two ten-digit figures meet.
+TEST_F(QuorvelRun, FiguresAtTheirLimitAreNamedOncePerDoor) {
+  // A blank first line: each door stands a line below its number.
+  Write("quorvel.lst",
+        "\r\nBELOW * One short\r\nATCAP * At the cap\r\nOVER * Past the "
+        "cap\r\nTOTAL * Totals at the cap\r\n");
+  // "21:47:E6" reads as 2147E6, that is 2147000000; OVER's time stops at
+  // the limit and then falls back by 99999.
+  Write("LOGS/sysop.log",
+        "ran BELOW\r\n(Spent 21:47:E6)\r\nran BELOW\r\n(Spent 48:36:46)\r\n"
+        "ran ATCAP\r\n(Spent 21:47:E6)\r\nran ATCAP\r\n(Spent 48:36:47)\r\n"
+        "ran OVER\r\n(Spent 21:47:E6)\r\nran OVER\r\n(Spent 99:99:99)\r\n"
+        "ran OVER\r\n(Spent 99:99:99)\r\nran OVER\r\n(Spent -9:99:99)\r\n"
+        "ran TOTAL\r\n(Spent 00:00:01)\r\n");
+  // BELOW's new totals come to 2147483646: 2147483644 + 2 uses, and
+  // 2111692252 + 35791394 minutes (its time of 2147483646 / 60).
+  Write("quorvel.dax", Slot("BELOW", 2147483644, 2111692252) +
+                           Slot("ATCAP", 0, 0) + Slot("OVER", 0, 0) +
+                           Slot("TOTAL", 2147483646, 2147483647));
+  Write("quorvel.dmf", std::string(kTodayText) + "\r\n");
+  RunResult run = RunQuorvel({"out.txt"}, kToday);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string limit = " reached their limit and stop at 2147483647\n";
+  EXPECT_EQ(run.output,
+            std::string(kBanner) +
+                "\xFE doors list\n"
+                "\xFE analyzing sysop log file done\n"
+                "\xFE copying to output file OUT.TXT\n"
+                "\xFE warning: the figures of door ATCAP (line 3 of "
+                "quorvel.lst)" +
+                limit +
+                "\xFE warning: the figures of door OVER (line 4 of "
+                "quorvel.lst)" +
+                limit +
+                "\xFE warning: the figures of door TOTAL (line 5 of "
+                "quorvel.lst)" +
+                limit +
+                "\xFE warning: the sum of the Totals Usage column reached its "
+                "limit and stops at 2147483647\n"
+                "\xFE warning: the sum of the Totals Minutes column reached "
+                "its limit and stops at 2147483647\n"
+                "\xFE complete\n");
+  const std::string report = Contents("OUT.TXT");
+  for (const char* row : {
+           "\xB3 One short                          \xB3 2     \xB3 35791394 "
+           "\xB3 21474836462147483646\xB3",
+           "\xB3 At the cap                         \xB3 2     \xB3 35791394 "
+           "\xB3 2         35791394  \xB3",
+           "\xB3 Past the cap                       \xB3 4     \xB3 35789727 "
+           "\xB3 4         35789727  \xB3",
+           "\xB3 Totals at the cap                  \xB3 1     \xB3 0        "
+           "\xB3 21474836472147483647\xB3",
+           "\xB3 \xFE 4                                  9       107372515  "
+           "21474836472147483647\xB3",
+       })
+    EXPECT_NE(report.find(std::string(row) + "\r\n"), std::string::npos) << row;
+}
+
 struct EndingCase {
   const char* what;
   std::vector<std::string> args;
