@@ -250,11 +250,34 @@ TEST_F(Schedule, NightlyRunBeforeTheRotationKeepsTheTotalsRight) {
   EXPECT_EQ(Read("quorvel.dmf"), "12-23-2026\r\n");
 }
 
-// A week of the documented schedule, table-driven: each day's callers, each
-// followed by a run for the report, then the nightly run after midnight and
-// the rotation. The totals after each night are worked out by hand from the
-// callers above them (minutes: the day's hhmmss units / 60, half to even).
-TEST_F(Schedule, AWeekOfNightlyRunsMatchesAHandCount) {
+// The day after `date` (YYYY-MM-DD), and a date as YYYYMMDD or mm-dd-yyyy.
+std::string NextDay(const std::string& date) {
+  std::chrono::year_month_day ymd(
+      std::chrono::floor<std::chrono::days>(FixedClock::Parse(date)) +
+      std::chrono::days(1));
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(ymd.year()),
+                unsigned(ymd.month()), unsigned(ymd.day()));
+  return text;
+}
+std::string Compact(const std::string& date) {
+  return date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+}
+std::string MarkerText(const std::string& date) {
+  return date.substr(5, 2) + "-" + date.substr(8, 2) + "-" + date.substr(0, 4) +
+         "\r\n";
+}
+
+// A week of the README's schedule: each day's callers, each followed by the
+// node script's run for the report, then after midnight the steps of the
+// nightly script as printed: the nightly run and, only when it completed,
+// the old log appended to SYSOP.yyyymmdd and a new log of one line. One
+// caller is in a door at midnight; one day the door list is saved with Unix
+// line ends, which stops the runs until it is mended and the nightly script
+// is run again by hand. The totals after each roll-up are worked out by hand
+// from the callers above them (minutes: the day's hhmmss units / 60, half
+// to even).
+TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
   struct Visit {
     const char* at;  // hh:mm
     const char* door;
@@ -263,64 +286,129 @@ TEST_F(Schedule, AWeekOfNightlyRunsMatchesAHandCount) {
   struct Day {
     const char* date;
     std::vector<Visit> callers;
-    int chess_uses, chess_minutes, golf_uses, golf_minutes;  // after its night
+    bool in_door_at_midnight;  // a caller runs CHESS from 23:50 to 00:20
+    const char* lf_list_at;    // when the list is saved with Unix line ends
+    int chess_uses, chess_minutes, golf_uses, golf_minutes;  // rolled up
   };
   const Day week[] = {
       // Chess 1000 units: 16.7, 17; Golf 200: 3.3, 3.
       {"2026-12-20",
        {{"10:00", "CHESS", "00:10:00"}, {"12:00", "GOLF", "00:02:00"}},
+       false,
+       nullptr,
        1,
        17,
        1,
        3},
-      // Chess 300 + 300 units: 10.
+      // Chess 300 + 300 units: 10. The caller in a door at midnight counts
+      // for this day without time: the time line lands in the new log.
       {"2026-12-21",
        {{"09:00", "chess", "00:03:00"}, {"21:00", "Chess", "00:03:00"}},
-       3,
+       true,
+       nullptr,
+       4,
        27,
        1,
        3},
-      {"2026-12-22", {}, 3, 27, 1, 3},  // nobody called
+      // Only the midnight caller's time line and logoff: nothing counts.
+      {"2026-12-22", {}, false, nullptr, 4, 27, 1, 3},
       // Golf 4500 units: 75.
-      {"2026-12-23", {{"18:00", "GOLF", "00:45:00"}}, 3, 27, 2, 78},
-      // Chess 30 units: 0.5, 0; Golf 130: 2.2, 2.
-      {"2026-12-24",
-       {{"08:00", "CHESS", "00:00:30"}, {"08:30", "GOLF", "00:01:30"}},
+      {"2026-12-23",
+       {{"18:00", "GOLF", "00:45:00"}},
+       false,
+       nullptr,
        4,
+       27,
+       2,
+       78},
+      // The list goes bad at noon: the 15:00 run and the nightly run stop;
+      // mended, the run by hand rolls up the whole day. Chess 30 units: 0.5,
+      // 0; Golf 130: 2.2, 2.
+      {"2026-12-24",
+       {{"08:00", "CHESS", "00:00:30"}, {"15:00", "GOLF", "00:01:30"}},
+       false,
+       "12:00",
+       5,
        27,
        3,
        80},
       // Chess 130 + 20 units: 2.5, 2.
       {"2026-12-25",
-       {{"10:00", "CHESS", "00:01:30"}, {"23:50", "CHESS", "00:00:20"}},
-       6,
+       {{"10:00", "CHESS", "00:01:30"}, {"23:40", "CHESS", "00:00:20"}},
+       false,
+       nullptr,
+       7,
        29,
        3,
        80},
       // Golf 10000 units: 166.7, 167.
-      {"2026-12-26", {{"19:00", "GOLF", "01:00:00"}}, 6, 29, 4, 247},
+      {"2026-12-26",
+       {{"19:00", "GOLF", "01:00:00"}},
+       false,
+       nullptr,
+       7,
+       29,
+       4,
+       247},
   };
-  RunAt("2026-12-20 08:01:00");  // the first run
+  const std::string list = "CHESS * Chess\r\nGOLF * Golf\r\n";
+  const std::string fatal011 =
+      "quorvel !(fatal-011) : line 1 of quorvel.lst holds a line feed without "
+      "a carriage return; save the list with CR LF line ends; nothing was "
+      "done\n";
+  auto run_at = [&](const std::string& when) {
+    return Run(QUORVEL_BIN, {"c:\\logon.msg"}, when,
+               {{"QUORVEL_DRIVE_C", dir_.string()}});
+  };
+  // The nightly script's steps, run at `when` for the day `date`.
+  auto nightly = [&](const std::string& date, const std::string& when) {
+    RunResult run = run_at(when);
+    if (run.exit_code != 0) return run;
+    std::string archive = "LOGS/sysop." + Compact(date);
+    Write(archive, Read(archive).value_or("") + Contents("LOGS/sysop.log"));
+    Write("LOGS/sysop.log", when.substr(11, 5) + " log started\r\n");
+    return run;
+  };
+  EXPECT_EQ(run_at("2026-12-20 08:01:00").exit_code, 0);  // the first run
   for (const Day& day : week) {
     SCOPED_TRACE(day.date);
+    const std::string next = NextDay(day.date);
+    bool list_bad = false;
     for (const Visit& c : day.callers) {
+      if (day.lf_list_at && std::string(c.at) > day.lf_list_at && !list_bad) {
+        Write("quorvel.lst", "CHESS * Chess\nGOLF * Golf\n");
+        list_bad = true;
+      }
       Caller(std::string(c.at) + " caller ran " + c.door + "\r\n(Spent " +
-             c.spent + ")\r\n");
-      RunAt(std::string(day.date) + " " + c.at + ":30");
+             c.spent + ")\r\n" + c.at + " caller logged off\r\n");
+      RunResult run = run_at(std::string(day.date) + " " + c.at + ":30");
+      EXPECT_EQ(run.exit_code, list_bad ? 2 : 0) << c.at << run.output;
     }
-    // The nightly run, five past midnight, then the BBS rotates its log.
-    std::chrono::sys_days next =
-        std::chrono::floor<std::chrono::days>(FixedClock::Parse(day.date)) +
-        std::chrono::days(1);
-    std::chrono::year_month_day ymd(next);
-    char when[32];
-    std::snprintf(when, sizeof when, "%04d-%02u-%02u 00:05:00", int(ymd.year()),
-                  unsigned(ymd.month()), unsigned(ymd.day()));
-    RunAt(when);
+    if (day.in_door_at_midnight) Caller("23:50 caller ran CHESS\r\n");
+    const std::string day_log = Contents("LOGS/sysop.log");
+
+    auto before = Snapshot();
+    RunResult night = nightly(day.date, next + " 00:05:00");
+    if (list_bad) {
+      // Stopped before it began: no file changed, the log not rotated.
+      EXPECT_EQ(night.exit_code, 2);
+      EXPECT_NE(night.output.find(fatal011), std::string::npos) << night.output;
+      EXPECT_EQ(Snapshot(), before);
+      // Mended in the morning, and the script run again by hand.
+      Write("quorvel.lst", list);
+      night = nightly(day.date, next + " 07:00:00");
+    }
+    EXPECT_EQ(night.exit_code, 0) << night.output;
     EXPECT_EQ(Read("quorvel.dax"),
               Slot("CHESS", day.chess_uses, day.chess_minutes) +
                   Slot("GOLF", day.golf_uses, day.golf_minutes));
-    Rotate();
+    EXPECT_EQ(Read("quorvel.dmf"), MarkerText(next));
+    EXPECT_EQ(Read("LOGS/sysop." + Compact(day.date)), day_log);
+    if (day.in_door_at_midnight) {
+      // The door ends after the rotation; the node script's run follows.
+      Caller("00:20 (Spent 00:30:00)\r\n00:20 caller logged off\r\n");
+      EXPECT_EQ(run_at(next + " 00:20:30").exit_code, 0);
+    }
   }
 }
 

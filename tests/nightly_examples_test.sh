@@ -1,0 +1,187 @@
+#!/bin/sh
+# The nightly schedule's examples as the README prints them, installed with
+# cmake --install and filled in as the README says, on a made-up BBS:
+#
+#   units    the systemd service and timer pass systemd-analyze verify
+#            without a word, and the service's command, run the way the
+#            service runs it, does the night's work
+#   crontab  the README's crontab lines, run the way cron runs them, do the
+#            night's work; its node script (the emulator left out) runs
+#
+#   nightly_examples_test.sh units|crontab SOURCE_DIR BUILD_DIR
+#
+# With QUORVEL_INSTALLED_PREFIX set (/usr for the package), the programs and
+# examples installed there are taken instead, and BUILD_DIR is not used.
+set -eu
+mode=$1 src=$2 build=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if ! command -v python3 >/dev/null; then
+  echo "skipped: no python3 to lay out the sample BBS with"
+  exit 77
+fi
+if [ "$mode" = units ] && ! command -v systemd-analyze >/dev/null; then
+  echo "skipped: no systemd-analyze on this host to verify the units with"
+  exit 77
+fi
+
+# The README prints the installed examples as they are.
+for file in quorvel-nightly quorvel-nightly.service quorvel-nightly.timer; do
+  "$src/tools/readme-block" "doc/examples/$file" "$src/README.md" |
+    cmp -s - "$src/doc/examples/$file" ||
+    fail "the README's $file is not doc/examples/$file"
+done
+
+prefix=${QUORVEL_INSTALLED_PREFIX:-}
+if [ -z "$prefix" ]; then
+  prefix=$tmp/usr
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
+examples=$prefix/share/doc/quorvel/examples
+grep -qx "quorvel=$prefix/bin/quorvel" "$examples/quorvel-nightly" ||
+  fail "the installed quorvel-nightly does not call the installed quorvel"
+
+# The README's /srv/bbs: the BBS, with the nightly script put beside it as
+# the README says.
+srv=$tmp/srv/bbs
+bbs=$srv/c/TG
+# The BBS as the night finds it: a door list, totals from a first run the
+# day before, and the day's log. A copy of it, where quorvel alone runs,
+# gives the night's figures.
+run_quorvel() {
+  (cd "$1/c/TG" && QUORVEL_DRIVE_C=$1/c LC_ALL=C \
+    "$prefix/bin/quorvel" 'c:\tg\text\logon.msg' >/dev/null)
+}
+new_bbs() {
+  rm -rf "$srv" "$tmp/expected"
+  python3 "$src/tools/make_sample_bbs" "$srv" >/dev/null
+  (cd "$bbs" && LC_ALL=C "$prefix/bin/qvset" >/dev/null)
+  run_quorvel "$srv"
+  printf '%s\r\n' "$(date -d yesterday +%m-%d-%Y)" >"$bbs/quorvel.dmf"
+  cp -a "$srv" "$tmp/expected"
+  run_quorvel "$tmp/expected"
+  install -m 755 "$examples/quorvel-nightly" "$srv/"
+  cp "$bbs/LOGS/SYSOP.LOG" "$tmp/old.log"
+}
+# A night's work, from what the run printed: a completed run (UTF-8 under
+# LANG=C.UTF-8), the whole day's log rolled into the totals and reported,
+# the old log kept, a new log of one line.
+check_night() {
+  grep -qx '■ complete' "$tmp/out" || {
+    cat "$tmp/out"
+    fail "$1: no UTF-8 '■ complete' line"
+  }
+  cmp -s "$bbs/quorvel.dax" "$tmp/expected/c/TG/quorvel.dax" ||
+    fail "$1: the totals are not the day's log rolled up"
+  # The rows under the title line, which holds the time of day.
+  tail -n +3 "$tmp/expected/c/TG/TEXT/LOGON.MSG" >"$tmp/rows"
+  tail -n +3 "$bbs/TEXT/LOGON.MSG" | cmp -s - "$tmp/rows" ||
+    fail "$1: the report is not the day's"
+  cmp -s "$tmp/old.log" "$bbs/LOGS/SYSOP.$(date -d yesterday +%Y%m%d)" ||
+    fail "$1: the old log was not kept"
+  [ "$(wc -l <"$bbs/LOGS/SYSOP.LOG")" = 1 ] &&
+    grep -q '^[0-2][0-9]:[0-5][0-9] log started' "$bbs/LOGS/SYSOP.LOG" ||
+    fail "$1: the new log is not one line"
+}
+
+case $mode in
+units)
+  mkdir "$tmp/units"
+  for unit in quorvel-nightly.service quorvel-nightly.timer; do
+    sed -e "s,/srv/bbs,$srv,g" -e "s,^User=.*,User=$(id -un)," \
+      "$examples/$unit" >"$tmp/units/$unit"
+  done
+  service=$tmp/units/quorvel-nightly.service
+  new_bbs
+  verify() {
+    systemd-analyze verify "$@" >"$tmp/verify" 2>&1 || {
+      cat "$tmp/verify"
+      return 1
+    }
+    [ ! -s "$tmp/verify" ] || {
+      cat "$tmp/verify"
+      return 1
+    }
+  }
+  verify "$service" "$tmp/units/quorvel-nightly.timer" ||
+    fail "systemd-analyze verify has something to say about the units"
+  # Every backslash doubled is the other way the README gives; one alone
+  # is an escape, and verify says so.
+  mkdir "$tmp/doubled" "$tmp/single"
+  sed 's,c:/tg/text/logon.msg,c:\\\\tg\\\\text\\\\logon.msg,' "$service" \
+    >"$tmp/doubled/quorvel-nightly.service"
+  verify "$tmp/doubled/quorvel-nightly.service" ||
+    fail "doubled backslashes are not left alone"
+  sed 's,c:/tg/text/logon.msg,c:\\tg\\text\\logon.msg,' "$service" \
+    >"$tmp/single/quorvel-nightly.service"
+  ! verify "$tmp/single/quorvel-nightly.service" >/dev/null ||
+    fail "verify passes single backslashes, so it cannot catch them"
+
+  # The service's command as systemd starts it: its directory, its
+  # variables and systemd's PATH; a line without quotes or backslashes
+  # splits into the same words under the shell.
+  command=$(sed -n 's/^ExecStart=//p' "$service")
+  case $command in
+  *[\\\'\"]*) fail "ExecStart= holds quotes or backslashes: $command" ;;
+  esac
+  (
+    cd "$(sed -n 's/^WorkingDirectory=//p' "$service")"
+    # shellcheck disable=SC2046,SC2086
+    env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      $(sed -n 's/^Environment=//p' "$service") $command
+  ) >"$tmp/out" || {
+    cat "$tmp/out"
+    fail "the service's command failed"
+  }
+  check_night "the service"
+  ;;
+crontab)
+  for block in crontab crontab-locked; do
+    new_bbs
+    "$src/tools/readme-block" "$block" "$src/README.md" |
+      sed "s,/srv/bbs,$srv,g" >"$tmp/crontab"
+    # Cron's environment: its own variables and the crontab's lines.
+    set -- SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$tmp" LOGNAME=bbs
+    command=
+    while IFS= read -r line; do
+      case $line in
+      [A-Za-z_]*=*) set -- "$@" "$line" ;;
+      *' '*) command=$(printf '%s\n' "$line" | cut -d ' ' -f 6-) ;;
+      esac
+    done <"$tmp/crontab"
+    [ -n "$command" ] || fail "no command in the README's $block"
+    case $command in
+    *%*) fail "the $block's command holds a %, a line end to cron" ;;
+    esac
+    env -i "$@" /bin/sh -c "$command" >"$tmp/out" || {
+      cat "$tmp/out"
+      fail "the $block's command failed"
+    }
+    check_night "the $block"
+  done
+
+  # The node script, with the emulator's run left out and quorvel where
+  # this install put it.
+  new_bbs
+  "$src/tools/readme-block" node-script "$src/README.md" |
+    sed -e "s,/srv/bbs,$srv,g" -e 's,dosbox .*,true,' \
+      -e "s,/usr/bin/quorvel,$prefix/bin/quorvel," >"$tmp/node"
+  rm "$bbs/TEXT/LOGON.MSG"
+  env -i PATH=/usr/bin:/bin LANG=C.UTF-8 /bin/sh "$tmp/node" >"$tmp/out" ||
+    fail "the node script failed"
+  grep -qx '■ complete' "$tmp/out" ||
+    fail "the node script's run did not complete"
+  tail -n +3 "$tmp/expected/c/TG/TEXT/LOGON.MSG" >"$tmp/rows"
+  tail -n +3 "$bbs/TEXT/LOGON.MSG" | cmp -s - "$tmp/rows" ||
+    fail "the node script's run wrote no report C:\\TG\\TEXT\\LOGON.MSG"
+  cmp -s "$tmp/old.log" "$bbs/LOGS/SYSOP.LOG" ||
+    fail "the node script touched the log"
+  ;;
+*) fail "unknown mode $mode" ;;
+esac
+echo "nightly examples ($mode): as the README prints them, they work"
