@@ -128,7 +128,9 @@ class WindowsFile : public File {
 // config.tg is the file: both programs take the lock and then read it, and
 // nothing else they open is sure to be there. It is opened for reading
 // only, sharing everything, so the BBS may still read, write, rename or
-// delete it during a run. A run that finds no config.tg (or something other
+// delete it during a run (before Windows 10 a deleted file keeps its name
+// until its last handle closes, so a new config.tg waits for the run's
+// end). A run that finds no config.tg (or something other
 // than a file under its name) holds nothing: it stops at its check of
 // config.tg having done nothing, and config.tg is never created for a lock.
 // The lock is per handle, so a second lock in the same process waits too.
