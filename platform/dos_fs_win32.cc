@@ -12,8 +12,8 @@
 namespace quorvel {
 namespace {
 
-Status WindowsError(const char* what, const std::string& name, DWORD err) {
-  std::string message = std::string(what) + " " + name + ": " + ErrorText(err);
+// Whether a failed call found no file (or no path to it) under the name.
+bool MeansMissing(DWORD err) {
   switch (err) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -22,10 +22,16 @@ Status WindowsError(const char* what, const std::string& name, DWORD err) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
-      return Status::NotFound(message);
+      return true;
     default:
-      return Status::IoError(message);
+      return false;
   }
+}
+
+Status WindowsError(const char* what, const std::string& name, DWORD err) {
+  std::string message = std::string(what) + " " + name + ": " + ErrorText(err);
+  return MeansMissing(err) ? Status::NotFound(message)
+                           : Status::IoError(message);
 }
 
 std::wstring HostPath(const std::string& name, PathUse use) {
@@ -110,38 +116,43 @@ class WindowsFile : public File {
   std::string name_;
 };
 
+// The lock of a BBS directory is a byte-range lock on its config.tg, far
+// past the file's end (the way SQLite locks a range past 1 GiB): it blocks
+// no reader of the file's bytes, and the file system, not a name, says what
+// it covers. So it holds for every spelling of the folder (a second drive
+// letter, a subst, a mapped share, a junction or a link), and a share's
+// server holds it against runs on other machines too. A lock keyed on the
+// folder's path would miss all of those; a semaphore keyed on the folder's
+// identity would still miss the other machines.
+//
+// config.tg is the file: both programs take the lock and then read it, and
+// nothing else they open is sure to be there. It is opened for reading
+// only, sharing everything, so the BBS may still read, write, rename or
+// delete it during a run (before Windows 10 a deleted file keeps its name
+// until its last handle closes, so a new config.tg waits for the run's
+// end). A run that finds no config.tg (or something other
+// than a file under its name) holds nothing: it stops at its check of
+// config.tg having done nothing, and config.tg is never created for a lock.
+// The lock is per handle, so a second lock in the same process waits too.
+constexpr char kLockedFile[] = "config.tg";
+constexpr int64_t kLockOffset = int64_t(1) << 30;
+
 class WindowsDirectoryLock : public DirectoryLock {
  public:
-  explicit WindowsDirectoryLock(HANDLE token) : token_(token) {}
+  // INVALID_HANDLE_VALUE: a lock of a directory without config.tg.
+  explicit WindowsDirectoryLock(HANDLE handle) : handle_(handle) {}
   ~WindowsDirectoryLock() override {
-    ::ReleaseSemaphore(token_, 1, nullptr);
-    ::CloseHandle(token_);
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    // Unlocked before the close: a close alone lets go only when the
+    // system gets round to it.
+    OVERLAPPED at = At(kLockOffset);
+    ::UnlockFileEx(handle_, 0, 1, 0, &at);
+    ::CloseHandle(handle_);
   }
 
  private:
-  HANDLE token_;
+  HANDLE handle_;
 };
-
-// The name of the lock of a directory: a semaphore of one token (held by a
-// run, not by a thread, so a second lock in the same process waits too), in
-// the global namespace, so
-// that a scheduled task and a console run in another session meet too,
-// named by the directory's full path, case folded, hashed to fit.
-std::wstring LockName() {
-  wchar_t full[MAX_PATH * 4];
-  DWORD n = ::GetFullPathNameW(L".", MAX_PATH * 4, full, nullptr);
-  std::wstring path(full, n < MAX_PATH * 4 ? n : 0);
-  ::CharUpperBuffW(path.data(), DWORD(path.size()));
-  uint64_t hash = 14695981039346656037ULL;  // 64-bit FNV-1a
-  for (wchar_t c : path) {
-    hash ^= uint64_t(c);
-    hash *= 1099511628211ULL;
-  }
-  wchar_t name[64];
-  ::wsprintfW(name, L"Global\\quorvel-%08lx%08lx", DWORD(hash >> 32),
-              DWORD(hash));
-  return name;
-}
 
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -155,6 +166,53 @@ bool IsDirectory(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// What a replaced file passes on to the file that replaces it.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Sets the attributes that SetFileAttributesW takes, of those given.
+bool SetAttributes(const std::wstring& path, DWORD attributes) {
+  attributes &= FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
+                FILE_ATTRIBUTE_TEMPORARY;
+  return ::SetFileAttributesW(
+      path.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
+}
+
+// The file that replacing `path` replaces: the path itself, or the final
+// target of a link (a symbolic link, or, under wine, a POSIX link, which
+// shows as a plain file). Empty for a link that leads nowhere. A file
+// system that cannot name a file's final path gets the path as given.
+std::wstring ReplacedPath(const std::wstring& path) {
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Nothing under the name yet is a new file; something that cannot be
+    // opened as missing is a link to nothing.
+    bool dangling =
+        MeansMissing(::GetLastError()) &&
+        ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return dangling ? L"" : path;
+  }
+  // The final path comes back as "\\?\C:\..." or "\\?\UNC\...", which
+  // every call below takes as it is (and it may be longer than MAX_PATH).
+  std::wstring target(MAX_PATH, L'\0');
+  constexpr DWORD kHow = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  DWORD n = ::GetFinalPathNameByHandleW(handle, target.data(),
+                                        DWORD(target.size()), kHow);
+  if (n >= target.size()) {
+    target.resize(n);
+    n = ::GetFinalPathNameByHandleW(handle, target.data(), DWORD(target.size()),
+                                    kHow);
+  }
+  ::CloseHandle(handle);
+  if (n == 0 || n >= target.size()) return path;
+  target.resize(n);
+  return target;
 }
 
 class HostFs : public DosFs {
@@ -209,10 +267,16 @@ class HostFs : public DosFs {
     return Status::Ok();
   }
 
-  // The work file beside the file is written, flushed and moved over it.
+  // The work file beside the replaced file is written, flushed and moved
+  // over it. The new file keeps the old one's read-only, hidden and system
+  // attributes. Windows refuses to move over a read-only file, so the old
+  // file's read-only bit goes just before the move, and comes back on the
+  // new file, or on the old one when the move fails.
   Status ReplaceContents(const std::string& name,
                          std::string_view bytes) override {
-    std::wstring path = HostPath(name, PathUse::kCreate);
+    std::wstring path = ReplacedPath(HostPath(name, PathUse::kCreate));
+    if (path.empty())
+      return WindowsError("replace", name, ERROR_FILE_NOT_FOUND);
     size_t cut = path.find_last_of(L"\\/:");
     std::wstring work =
         (cut == std::wstring::npos ? L"" : path.substr(0, cut + 1)) +
@@ -226,12 +290,28 @@ class HostFs : public DosFs {
     if (status.ok()) status = file.Sync();
     Status closed = file.Close();
     if (status.ok()) status = closed;
+    DWORD old = ::GetFileAttributesW(path.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) old = 0;  // a new file
+    bool cleared = false;
+    if (status.ok() && (old & FILE_ATTRIBUTE_READONLY)) {
+      cleared = SetAttributes(path, old & ~DWORD(FILE_ATTRIBUTE_READONLY));
+      if (!cleared) status = WindowsError("write", name, ::GetLastError());
+    }
     if (status.ok() &&
         !::MoveFileExW(work.c_str(), path.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       status = WindowsError("write", name, ::GetLastError());
-    if (!status.ok()) ::DeleteFileW(work.c_str());
-    return status;
+    if (!status.ok()) {
+      if (cleared) SetAttributes(path, old);
+      ::DeleteFileW(work.c_str());
+      return status;
+    }
+    // The contents are in place; an attribute that does not take is no
+    // reason to call the write failed.
+    DWORD now = ::GetFileAttributesW(path.c_str());
+    if ((old & kKeptAttributes) && now != INVALID_FILE_ATTRIBUTES)
+      SetAttributes(path, now | (old & kKeptAttributes));
+    return Status::Ok();
   }
 
   Status Delete(const std::string& name) override {
@@ -277,19 +357,28 @@ class HostFs : public DosFs {
   }
 
   static Status Lock(bool wait, std::unique_ptr<DirectoryLock>* lock) {
-    // The semaphore lives while any run holds or waits for it; the first
-    // to come makes it with its one token.
-    HANDLE token = ::CreateSemaphoreW(nullptr, 1, 1, LockName().c_str());
-    if (token == nullptr)
-      return WindowsError("lock", "the current directory", ::GetLastError());
-    DWORD got = ::WaitForSingleObject(token, wait ? INFINITE : 0);
-    if (got != WAIT_OBJECT_0) {
+    std::wstring path = HostPath(kLockedFile, PathUse::kExisting);
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
-      ::CloseHandle(token);
-      if (got == WAIT_TIMEOUT) return Busy();
+      if (MeansMissing(err) || IsDirectory(path)) {
+        *lock = std::make_unique<WindowsDirectoryLock>(INVALID_HANDLE_VALUE);
+        return Status::Ok();
+      }
       return WindowsError("lock", "the current directory", err);
     }
-    *lock = std::make_unique<WindowsDirectoryLock>(token);
+    OVERLAPPED at = At(kLockOffset);
+    DWORD how =
+        LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (!::LockFileEx(handle, how, 0, 1, 0, &at)) {
+      DWORD err = ::GetLastError();
+      ::CloseHandle(handle);
+      if (err == ERROR_LOCK_VIOLATION) return Busy();
+      return WindowsError("lock", "the current directory", err);
+    }
+    *lock = std::make_unique<WindowsDirectoryLock>(handle);
     return Status::Ok();
   }
 };
