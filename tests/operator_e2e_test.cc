@@ -420,8 +420,8 @@ class ScreenBytes : public BbsDir,
     std::map<std::string, std::string> env = c.env;
     env["TZ"] = "UTC";
     if (c.output == Output::kTerminal) {
-      SubprocessResult run =
-          RunInTerminal({QUORVEL_BIN, "out.txt"}, dir_.string(), env, 100, 30);
+      SubprocessResult run = RunInTerminal(
+          CommandLine(QUORVEL_BIN, {"out.txt"}), dir_.string(), env, 100, 30);
       if (run.exit_code == -1) return "";
       EXPECT_EQ(run.exit_code, 0);
       std::string out;
@@ -430,15 +430,16 @@ class ScreenBytes : public BbsDir,
       return out;
     }
     if (c.output == Output::kFile) {
-      SubprocessResult run = RunSubprocess(
-          {"/bin/sh", "-c",
-           std::string("exec '") + QUORVEL_BIN + "' out.txt > screen.txt"},
-          dir_.string(), env);
+      SubprocessResult run =
+          RunSubprocess({"/bin/sh", "-c",
+                         "exec " + ShellCommandLine(QUORVEL_BIN, {"out.txt"}) +
+                             " > screen.txt"},
+                        dir_.string(), env);
       EXPECT_EQ(run.exit_code, 0);
       return Contents("screen.txt");
     }
-    SubprocessResult run =
-        RunSubprocess({QUORVEL_BIN, "out.txt"}, dir_.string(), env);
+    SubprocessResult run = RunSubprocess(CommandLine(QUORVEL_BIN, {"out.txt"}),
+                                         dir_.string(), env);
     EXPECT_EQ(run.exit_code, 0);
     return run.output;
   }

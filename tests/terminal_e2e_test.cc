@@ -78,7 +78,7 @@ class TerminalRun : public BbsDir {
 
 TEST_F(TerminalRun, ProgressRowIsOverwrittenInPlaceAndEndsAsDone) {
   SubprocessResult run = RunInTerminal(
-      {QUORVEL_BIN, "out.txt"}, dir_.string(),
+      CommandLine(QUORVEL_BIN, {"out.txt"}), dir_.string(),
       {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}, 100, 30);
   if (run.exit_code == -1) GTEST_SKIP() << "no pseudo-terminal on this host";
   EXPECT_EQ(run.exit_code, 0);
@@ -126,7 +126,7 @@ TEST_F(BbsDir, NarrowTerminalGetsTheLiveRowCutToItsWidth) {
     Write(std::string("MENUS/") + name,
           MenuFileBytes(MenuRecord("Chess", "DX", "CHESS")));
   SubprocessResult run =
-      RunInTerminal({QVSET_BIN}, dir_.string(),
+      RunInTerminal(CommandLine(QVSET_BIN, {}), dir_.string(),
                     {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}, 40, 30);
   if (run.exit_code == -1) GTEST_SKIP() << "no pseudo-terminal on this host";
   EXPECT_EQ(run.exit_code, 0);
