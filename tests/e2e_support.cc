@@ -1,6 +1,7 @@
 // Temporary BBS directories and program runs for the end-to-end tests.
 #include "tests/e2e_support.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,14 @@ std::string ShellCommandLine(const std::string& binary,
     line += '\'';
   }
   return line;
+}
+
+bool HasUtf8Locale() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  bool found = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return found;
 }
 
 RunResult BbsDir::Run(const std::string& binary,

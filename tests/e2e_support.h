@@ -79,6 +79,11 @@ std::vector<std::string> CommandLine(const std::string& binary,
 std::string ShellCommandLine(const std::string& binary,
                              const std::vector<std::string>& args);
 
+// Whether this process's C library can take on the C.UTF-8 locale (the C
+// library of an emulated CPU of the other byte order cannot read the host's
+// locale files).
+bool HasUtf8Locale();
+
 // One 30-byte totals record slot: length word 28, the key as a
 // length-prefixed string, uses and minutes little-endian, spaces to fill.
 std::string Slot(const std::string& key, int32_t uses, int32_t minutes);

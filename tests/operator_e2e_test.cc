@@ -451,6 +451,7 @@ TEST_P(ScreenBytes, FollowTheLocaleAndTheReportStaysCodePage437) {
   if (ThisHost() == HostKind::kWindows)
     GTEST_SKIP() << "a Windows screen follows its console, not the locale";
   const LocaleCase& c = GetParam();
+  if (c.utf8 && !HasUtf8Locale()) GTEST_SKIP() << "no C.UTF-8 locale here";
   WriteConfig("", "");
   Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
   Write("quorvel.lst", "CHESS * Chess\r\n");
