@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,9 +109,7 @@ struct Listed {
 
 class HostFindTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testing::MakeTempDir("qvfind");
-  }
+  void SetUp() override { dir_ = testing::MakeTempDir("qvfind"); }
   void TearDown() override { testing::RemoveTree(dir_); }
 
   void Touch(const std::string& name, const std::string& bytes = "") {
@@ -137,7 +137,6 @@ class HostFindTest : public ::testing::Test {
   }
 
   std::string Dos() const { return dir_.string() + "\\"; }
-
 
   std::filesystem::path dir_;
   std::unique_ptr<DosFind> find_ = MakeHostFind();
@@ -251,24 +250,60 @@ TEST_F(HostFindTest, ReadOnlyFileHasTheReadOnlyBit) {
   EXPECT_EQ(code, kRight) << "the listing seen as the user nobody";
 }
 
-TEST_F(HostFindTest, GivesLocalTimeAsDosWords) {
-  Touch("OLD.MNU");
+struct LocalTime {
+  int year, month, day, hour, minute, second;
+};
+
+// Gives a file a modification time, in local time; false where this test
+// cannot. A POSIX host's touch does it where it can: the C and C++
+// libraries of a 32-bit host may keep times in 32 bits, which end in 2038.
+bool SetModified(const std::filesystem::path& path, const LocalTime& t) {
+  if (ThisHost() != HostKind::kWindows) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year,
+                  t.month, t.day, t.hour, t.minute, t.second);
+    if (RunSubprocess({"touch", "-d", text, path.string()}, "", {}).exit_code ==
+        0)
+      return true;
+  }
   struct tm local {};
-  local.tm_year = 96;
-  local.tm_mon = 7;
-  local.tm_mday = 7;
-  local.tm_hour = 14;
-  local.tm_min = 5;
-  local.tm_sec = 10;
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
   local.tm_isdst = -1;
-  auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
-  std::filesystem::last_write_time(
-      dir_ / "OLD.MNU", std::chrono::file_clock::from_sys(when));
+  std::time_t seconds = std::mktime(&local);
+  if (seconds == -1) return false;
+  auto when = std::chrono::system_clock::from_time_t(seconds);
+  std::filesystem::last_write_time(path,
+                                   std::chrono::file_clock::from_sys(when));
+  return true;
+}
+
+class FileTimeTest : public HostFindTest,
+                     public ::testing::WithParamInterface<LocalTime> {};
+
+void PrintTo(const LocalTime& t, std::ostream* out) { *out << t.year; }
+
+// A time past 2038 too: a 32-bit host keeps 64-bit file times.
+TEST_P(FileTimeTest, GivesLocalTimeAsDosWords) {
+  const LocalTime& t = GetParam();
+  Touch("OLD.MNU");
+  if (!SetModified(dir_ / "OLD.MNU", t))
+    GTEST_SKIP() << "this test cannot set a file time in " << t.year << " here";
   uint8_t area[dta::kSize] = {};
   ASSERT_TRUE(find_->FindFirst(Dos() + "*.MNU", 0x3E, area));
-  EXPECT_EQ(Word(area + dta::kDate), (16 << 9) | (8 << 5) | 7);
-  EXPECT_EQ(Word(area + dta::kTime), (14 << 11) | (5 << 5) | 5);
+  EXPECT_EQ(Word(area + dta::kDate),
+            ((t.year - 1980) << 9) | (t.month << 5) | t.day);
+  EXPECT_EQ(Word(area + dta::kTime),
+            (t.hour << 11) | (t.minute << 5) | (t.second / 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, FileTimeTest,
+                         ::testing::Values(LocalTime{1996, 8, 7, 14, 5, 10},
+                                           LocalTime{2040, 2, 29, 23, 59, 58}));
 
 TEST_F(HostFindTest, EmptyDirectoryMeansTheCurrentOne) {
   Touch("HERE.MNU");

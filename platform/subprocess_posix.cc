@@ -1,6 +1,7 @@
 // fork and exec, the child's standard output on a pipe (or a pseudo-
 // terminal) read to its end.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,11 +13,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/subprocess.h"
 
 namespace quorvel {
 namespace {
+
+// Runs are started one at a time, from any thread. A pipe or terminal made
+// for one run is marked close-on-exec before another run's fork can copy
+// it, so that no program holds another run's output open and delays its
+// end; and no two threads fork at once, which qemu's user-mode emulator
+// does not survive.
+std::mutex start_mutex;
+
+void CloseOnExec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 [[noreturn]] void StartChild(const std::vector<std::string>& argv,
                              const std::string& cwd,
@@ -78,8 +89,12 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
                                const std::map<std::string, std::string>& env,
                                const SubprocessOptions& options) {
   SubprocessResult result;
+  if (argv.empty()) return result;
+  std::unique_lock<std::mutex> starting(start_mutex);
   int out[2];
-  if (argv.empty() || ::pipe(out) != 0) return result;
+  if (::pipe(out) != 0) return result;
+  CloseOnExec(out[0]);
+  CloseOnExec(out[1]);
   // Every write of the program then meets a pipe without a reader.
   if (options.output_closed) {
     ::close(out[0]);
@@ -95,6 +110,7 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
     if (out[0] >= 0) ::close(out[0]);
     StartChild(argv, cwd, env, out[1]);
   }
+  starting.unlock();
   ::close(out[1]);
   bool timed_out = false;
   if (out[0] >= 0) {
@@ -130,9 +146,12 @@ SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   int terminal = -1;
+  std::unique_lock<std::mutex> starting(start_mutex);
   pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
   if (pid < 0) return result;
   if (pid == 0) StartChild(argv, cwd, env, -1);
+  CloseOnExec(terminal);
+  starting.unlock();
   result.output = ReadAll(terminal);
   ::close(terminal);
   result.exit_code = WaitFor(pid);

@@ -191,6 +191,9 @@ TEST_F(BadInput, LittleMemoryAndAHugeLineEndWithTheProgramsOwnLine) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
 #endif
+  if (UnderEmulator())
+    GTEST_SKIP() << "an address-space limit holds the emulator too, and its "
+                    "code buffer alone takes 128 MiB";
   Write("quorvel.dmf", "12-19-2026\r\n");
   Write("sysop.log",
         "ran GMQ " + std::string(100 << 20, 'x') + "\r\n(Spent 00:01:00)\r\n");

@@ -1,6 +1,7 @@
 // Temporary BBS directories and program runs for the end-to-end tests.
 #include "tests/e2e_support.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -118,20 +119,56 @@ class ScopedCwd {
   std::filesystem::path old_;
 };
 
-// The words of QUORVEL_E2E_WRAPPER (say, "valgrind --error-exitcode=99"),
-// put before the programs' own binaries, so that every run of them can be
-// watched by a memory checker.
-std::vector<std::string> Wrapper(const std::string& binary) {
+// Splits a list of words at white space.
+std::vector<std::string> Words(const char* text) {
   std::vector<std::string> words;
-  const char* wrapper = std::getenv("QUORVEL_E2E_WRAPPER");
-  if (wrapper == nullptr || (binary != QUORVEL_BIN && binary != QVSET_BIN))
-    return words;
-  std::istringstream split(wrapper);
+  std::istringstream split(text);
   for (std::string word; split >> word;) words.push_back(word);
   return words;
 }
 
 }  // namespace
+
+bool IsBuiltProgram(const std::string& binary) {
+  return binary == QUORVEL_BIN || binary == QVSET_BIN;
+}
+
+bool UnderEmulator() { return !Words(QUORVEL_TARGET_EMULATOR).empty(); }
+
+std::vector<std::string> CommandLine(const std::string& binary,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> argv;
+  if (IsBuiltProgram(binary)) {
+    const char* wrapper = std::getenv("QUORVEL_E2E_WRAPPER");
+    if (wrapper != nullptr) argv = Words(wrapper);
+    for (std::string& word : Words(QUORVEL_TARGET_EMULATOR))
+      argv.push_back(std::move(word));
+  }
+  argv.push_back(binary);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+std::string ShellCommandLine(const std::string& binary,
+                             const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& word : CommandLine(binary, args)) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (char c : word)
+      line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+bool HasUtf8Locale() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  bool found = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return found;
+}
 
 RunResult BbsDir::Run(const std::string& binary,
                       const std::vector<std::string>& args,
@@ -140,9 +177,7 @@ RunResult BbsDir::Run(const std::string& binary,
                       const std::string& cwd) const {
   std::filesystem::path where = cwd.empty() ? dir_ : dir_ / cwd;
   if (!when.empty()) return RunInProcess(binary, args, when, env, where);
-  std::vector<std::string> argv = Wrapper(binary);
-  argv.push_back(binary);
-  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> argv = CommandLine(binary, args);
   // Code page 437 on the screen, unless the test sets a locale of its own.
   std::map<std::string, std::string> vars{{"TZ", "UTC"}, {"LC_ALL", "C"}};
   for (const auto& [name, value] : env) vars[name] = value;

@@ -38,9 +38,10 @@ class BbsDir : public ::testing::Test {
   std::map<std::string, std::string> Snapshot() const;
 
   // Runs a binary in the directory (or in `cwd` under it), as a process of
-  // its own with TZ=UTC and LC_ALL=C (so the screen is code page 437). With `when` (YYYY-MM-DD hh:mm:ss) the program's
-  // entry runs in this process instead, on a clock stopped at that time and
-  // the host's files, with `env` set for the length of the run.
+  // its own with TZ=UTC and LC_ALL=C (so the screen is code page 437). With
+  // `when` (YYYY-MM-DD hh:mm:ss) the program's entry runs in this process
+  // instead, on a clock stopped at that time and the host's files, with `env`
+  // set for the length of the run.
   RunResult Run(const std::string& binary, const std::vector<std::string>& args,
                 const std::string& when = "",
                 const std::map<std::string, std::string>& env = {},
@@ -59,6 +60,29 @@ class BbsDir : public ::testing::Test {
                          const std::map<std::string, std::string>& env,
                          const std::filesystem::path& where) const;
 };
+
+// True for the programs this build makes (QUORVEL_BIN, QVSET_BIN).
+bool IsBuiltProgram(const std::string& binary);
+
+// True where the built programs run under an emulator (a cross build for
+// another CPU, tests under qemu).
+bool UnderEmulator();
+
+// The words that start `binary` with `args`. A built program is started
+// through the words of QUORVEL_E2E_WRAPPER (say, "valgrind
+// --error-exitcode=99"), so that every run of it can be watched by a memory
+// checker, and then through the cross build's emulator; any other binary is
+// a host program and starts as it is.
+std::vector<std::string> CommandLine(const std::string& binary,
+                                     const std::vector<std::string>& args);
+// The same as one command for /bin/sh, each word quoted.
+std::string ShellCommandLine(const std::string& binary,
+                             const std::vector<std::string>& args);
+
+// Whether this process's C library can take on the C.UTF-8 locale (the C
+// library of an emulated CPU of the other byte order cannot read the host's
+// locale files).
+bool HasUtf8Locale();
 
 // One 30-byte totals record slot: length word 28, the key as a
 // length-prefixed string, uses and minutes little-endian, spaces to fill.

@@ -504,8 +504,8 @@ class ScreenBytes : public BbsDir,
     std::map<std::string, std::string> env = c.env;
     env["TZ"] = "UTC";
     if (c.output == Output::kTerminal) {
-      SubprocessResult run =
-          RunInTerminal({QUORVEL_BIN, "out.txt"}, dir_.string(), env, 100, 30);
+      SubprocessResult run = RunInTerminal(
+          CommandLine(QUORVEL_BIN, {"out.txt"}), dir_.string(), env, 100, 30);
       if (run.exit_code == -1) return "";
       EXPECT_EQ(run.exit_code, 0);
       std::string out;
@@ -514,15 +514,16 @@ class ScreenBytes : public BbsDir,
       return out;
     }
     if (c.output == Output::kFile) {
-      SubprocessResult run = RunSubprocess(
-          {"/bin/sh", "-c",
-           std::string("exec '") + QUORVEL_BIN + "' out.txt > screen.txt"},
-          dir_.string(), env);
+      SubprocessResult run =
+          RunSubprocess({"/bin/sh", "-c",
+                         "exec " + ShellCommandLine(QUORVEL_BIN, {"out.txt"}) +
+                             " > screen.txt"},
+                        dir_.string(), env);
       EXPECT_EQ(run.exit_code, 0);
       return Contents("screen.txt");
     }
-    SubprocessResult run =
-        RunSubprocess({QUORVEL_BIN, "out.txt"}, dir_.string(), env);
+    SubprocessResult run = RunSubprocess(CommandLine(QUORVEL_BIN, {"out.txt"}),
+                                         dir_.string(), env);
     EXPECT_EQ(run.exit_code, 0);
     return run.output;
   }
@@ -534,6 +535,7 @@ TEST_P(ScreenBytes, FollowTheLocaleAndTheReportStaysCodePage437) {
   if (ThisHost() == HostKind::kWindows)
     GTEST_SKIP() << "a Windows screen follows its console, not the locale";
   const LocaleCase& c = GetParam();
+  if (c.utf8 && !HasUtf8Locale()) GTEST_SKIP() << "no C.UTF-8 locale here";
   WriteConfig("", "");
   Write("sysop.log", "21:00 ran CHESS\r\n(Spent 00:01:00)\r\n");
   Write("quorvel.lst", "CHESS * Chess\r\n");

@@ -408,9 +408,9 @@ TEST_F(QuorvelRun, SecondRunWaitsForTheFirst) {
   ASSERT_TRUE(MakeHostFs()->LockCurrentDirectory(&lock).ok());
   std::filesystem::current_path(before);
   // While the directory is held, the run does not get past its lock.
-  SubprocessResult held = RunSubprocess({QUORVEL_BIN, "out.txt"},
-                                        dir_.string(), {},
-                                        {.timeout_seconds = 2});
+  SubprocessResult held =
+      RunSubprocess(CommandLine(QUORVEL_BIN, {"out.txt"}), dir_.string(), {},
+                    {.timeout_seconds = 2});
   EXPECT_EQ(held.exit_code, kTimedOut);
   EXPECT_FALSE(Exists("OUT.TXT"));
   EXPECT_FALSE(Exists("quorvel.dax"));
@@ -423,8 +423,9 @@ TEST_F(QuorvelRun, RunCompletesWhenNobodyReadsItsScreen) {
   Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
   Write("quorvel.dmf", "12-19-2026\r\n");
   // Every write to the screen meets a closed pipe.
-  SubprocessResult run = RunSubprocess({QUORVEL_BIN, "out.txt"}, dir_.string(),
-                                       {}, {.output_closed = true});
+  SubprocessResult run =
+      RunSubprocess(CommandLine(QUORVEL_BIN, {"out.txt"}), dir_.string(), {},
+                    {.output_closed = true});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 4, 97) + Slot("WH", 0, 0));
 }

@@ -78,9 +78,10 @@ class TerminalRun : public BbsDir {
 
 TEST_F(TerminalRun, ProgressRowIsOverwrittenInPlaceAndEndsAsDone) {
   SubprocessResult run = RunInTerminal(
-      {QUORVEL_BIN, "out.txt"}, dir_.string(),
+      CommandLine(QUORVEL_BIN, {"out.txt"}), dir_.string(),
       {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}, 100, 30);
   if (run.exit_code == -1) GTEST_SKIP() << "no pseudo-terminal on this host";
+  if (!HasUtf8Locale()) GTEST_SKIP() << "no C.UTF-8 locale here";
   EXPECT_EQ(run.exit_code, 0);
   // A percentage was drawn on the row while the log was read...
   const std::string& raw = run.output;
@@ -126,9 +127,10 @@ TEST_F(BbsDir, NarrowTerminalGetsTheLiveRowCutToItsWidth) {
     Write(std::string("MENUS/") + name,
           MenuFileBytes(MenuRecord("Chess", "DX", "CHESS")));
   SubprocessResult run =
-      RunInTerminal({QVSET_BIN}, dir_.string(),
+      RunInTerminal(CommandLine(QVSET_BIN, {}), dir_.string(),
                     {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}, 40, 30);
   if (run.exit_code == -1) GTEST_SKIP() << "no pseudo-terminal on this host";
+  if (!HasUtf8Locale()) GTEST_SKIP() << "no C.UTF-8 locale here";
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(TerminalShows(run.output, 40),
             "\n"
