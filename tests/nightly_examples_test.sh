@@ -21,6 +21,12 @@ fail() {
   exit 1
 }
 
+case "${QUORVEL_CROSS_BUILD:-}" in
+  TRUE | ON | 1)
+    echo "skipped: cron and systemd start the programs directly, and a cross build's programs run only under their emulator"
+    exit 77
+    ;;
+esac
 if ! command -v python3 >/dev/null; then
   echo "skipped: no python3 to lay out the sample BBS with"
   exit 77
