@@ -1,6 +1,6 @@
-// The wide-vector filter body for x86-64 CPUs with AVX2, 32 positions a
-// step. Built with -mavx2 for this file alone and entered only when the CPU
-// reports AVX2.
+// The filter body for x86-64 CPUs with AVX2, 32 positions a step. Its
+// functions are built for AVX2 alone and entered only when the CPU reports
+// it.
 #include <immintrin.h>
 
 #include "stats/door_key_filter.h"
@@ -49,9 +49,9 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
 
 }  // namespace
 
-bool WideFilterAvailable() { return __builtin_cpu_supports("avx2"); }
+bool Avx2Runs() { return __builtin_cpu_supports("avx2"); }
 
-__attribute__((target("avx2"))) size_t WideFilter(const KeyFilter& filter,
+__attribute__((target("avx2"))) size_t Avx2Filter(const KeyFilter& filter,
                                                   const char* text,
                                                   size_t start, size_t end,
                                                   uint32_t* candidates,
@@ -88,7 +88,7 @@ __attribute__((target("avx2"))) size_t WideFilter(const KeyFilter& filter,
   return size_t(next_candidate - candidates);
 }
 
-__attribute__((target("avx2"))) bool WideFoldUpper(char* text, size_t n) {
+__attribute__((target("avx2"))) bool Avx2FoldUpper(char* text, size_t n) {
   const __m256i a = _mm256_set1_epi8('a' - 1);
   const __m256i z = _mm256_set1_epi8('z' + 1);
   const __m256i bit = _mm256_set1_epi8(0x20);

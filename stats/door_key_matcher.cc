@@ -96,6 +96,26 @@ void FillTables(const std::vector<std::string>& keys,
       }
     }
   }
+  // The compare stages: the two fingerprint bytes with the fewest allowed
+  // bytes, where they are few enough.
+  int counts[kMaxWidth] = {};
+  for (int k = 0; k < kMaxWidth; ++k)
+    for (int b = 0; b < 256; ++b) counts[k] += filter->exact[k][b] != 0;
+  for (KeyFilter::Stage& stage : filter->stages) {
+    int best = -1;
+    for (int k = 0; k < filter->width; ++k) {
+      bool taken = false;
+      for (const KeyFilter::Stage& s : filter->stages)
+        taken = taken || (s.count > 0 && s.offset == k);
+      if (!taken && counts[k] > 0 && counts[k] <= kStageBytes &&
+          (best < 0 || counts[k] < counts[best]))
+        best = k;
+    }
+    if (best < 0) break;
+    stage.offset = best;
+    for (int b = 0; b < 256; ++b)
+      if (filter->exact[best][b] != 0) stage.bytes[stage.count++] = uint8_t(b);
+  }
   std::memset(filter->low5, 0, sizeof filter->low5);
   std::memset(filter->high3, 0, sizeof filter->high3);
   for (int k = 0; k < kMaxWidth; ++k) {
@@ -109,7 +129,7 @@ void FillTables(const std::vector<std::string>& keys,
 }  // namespace
 
 DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
-                               ScanPath path) {
+                               ScanBody body) {
   // A table at most a quarter full.
   slot_bits_ = 8;
   while ((size_t(1) << slot_bits_) < 4 * keys.size()) ++slot_bits_;
@@ -132,11 +152,54 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
     if (!keys_[i].empty() && i < 64)
       AddToGroup(Compared(keys_[i], uint64_t(1) << i));
   FillTables(keys_, bucket_of, &filter_);
-  // Asked for or not, the wide body runs only on a CPU that has it.
-  wide_ = path != ScanPath::kPortable && WideFilterAvailable();
+  if (body == ScanBody::kPortable) return;
+  for (const FilterBody& vector : VectorBodies())
+    if (vector.id == body && vector.runs()) vector_ = &vector;
+  // Asked for or not, a body runs only on a CPU that has what it needs.
+  for (const FilterBody& vector : VectorBodies())
+    if (vector_ == nullptr && vector.runs()) vector_ = &vector;
 }
 
-bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
+ScanBody DoorKeyMatcher::body() const {
+  return vector_ == nullptr ? ScanBody::kPortable : vector_->id;
+}
+
+std::vector<ScanBody> DoorKeyMatcher::BuiltBodies() {
+  std::vector<ScanBody> bodies{ScanBody::kPortable};
+  for (const FilterBody& vector : VectorBodies()) bodies.push_back(vector.id);
+  return bodies;
+}
+
+bool DoorKeyMatcher::Runs(ScanBody body) {
+  if (body == ScanBody::kPortable) return true;
+  for (const FilterBody& vector : VectorBodies())
+    if (vector.id == body) return vector.runs();
+  return false;
+}
+
+namespace {
+constexpr struct {
+  ScanBody body;
+  const char* name;
+} kBodyNames[] = {{ScanBody::kBest, "best"},
+                  {ScanBody::kPortable, "portable"},
+                  {ScanBody::kSse2, "sse2"},
+                  {ScanBody::kAvx2, "avx2"},
+                  {ScanBody::kNeon, "neon"}};
+}  // namespace
+
+const char* DoorKeyMatcher::BodyName(ScanBody body) {
+  for (const auto& named : kBodyNames)
+    if (named.body == body) return named.name;
+  return "best";
+}
+
+ScanBody DoorKeyMatcher::BodyNamed(const char* name) {
+  if (name == nullptr) return ScanBody::kBest;
+  for (const auto& named : kBodyNames)
+    if (std::strcmp(named.name, name) == 0) return named.body;
+  return ScanBody::kBest;
+}
 
 DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
                                              uint64_t doors) {
@@ -241,12 +304,12 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
   crs_before_ = 0;
   std::fill(last_stretch_.begin(), last_stretch_.end(), 0);
   uint32_t* next_cr = crs;
-  if (wide_) {
+  if (vector_ != nullptr) {
     candidates_.resize(kSlice + 32);
     for (size_t start = 0; start < n; start += kSlice) {
       size_t found =
-          WideFilter(filter_, text, start, std::min(n, start + kSlice),
-                     candidates_.data(), &next_cr);
+          vector_->filter(filter_, text, start, std::min(n, start + kSlice),
+                          candidates_.data(), &next_cr);
       // The CRs of the slice are known before its candidates are verified.
       crs_end_ = next_cr;
       for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
@@ -264,7 +327,7 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
 }
 
 bool DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
-  if (wide_) return WideFoldUpper(text, n);
+  if (vector_ != nullptr) return vector_->fold_upper(text, n);
   for (size_t i = 0; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
   return std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n);

@@ -1,8 +1,8 @@
 // Finds every door key in upper-cased log text at once: a filter on each
 // position's first four bytes names the buckets of keys that may start
 // there, and only the keys that begin with the position's first bytes are
-// compared. The filter has a portable body and, where the CPU has them, a
-// wide-vector body; both give exactly the same matches.
+// compared. The filter has a portable body and, where the CPU has them,
+// vector bodies; all give exactly the same matches.
 #ifndef STATS_DOOR_KEY_MATCHER_H_
 #define STATS_DOOR_KEY_MATCHER_H_
 
@@ -21,14 +21,13 @@ struct KeyMatch {
   uint64_t doors;  // the doors with this key, as bits (door i is bit i)
 };
 
-// Which filter body to run.
-enum class ScanPath { kBest, kPortable, kWide };
-
 class DoorKeyMatcher {
  public:
   // Keys as the door list gives them, at most 64; the empty ones match no
   // position.
-  DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
+  // The body asked for runs where this build holds it and the CPU runs
+  // it; otherwise the best that runs.
+  DoorKeyMatcher(const std::vector<std::string>& keys, ScanBody body);
 
   // Appends the occurrences of the non-empty keys that lie wholly in
   // text[0, n), by start; of a key without CR and LF only the first after
@@ -43,14 +42,21 @@ class DoorKeyMatcher {
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
   size_t longest_key() const { return longest_; }
-  bool wide() const { return wide_; }
+  // The body that runs.
+  ScanBody body() const;
 
   // Upper-cases 'a' to 'z' in place, with the chosen body; true when the
   // text holds a NUL or a 1Ah byte.
   bool FoldUpper(char* text, size_t n) const;
 
-  // True when this CPU runs the wide body.
-  static bool WideAvailable();
+  // The bodies this build holds, the portable one first.
+  static std::vector<ScanBody> BuiltBodies();
+  // True when this build holds the body and this CPU runs it.
+  static bool Runs(ScanBody body);
+  // "portable", "sse2", "avx2", "neon"; "best" for kBest.
+  static const char* BodyName(ScanBody body);
+  // The body of that name, or kBest for any other text (or none).
+  static ScanBody BodyNamed(const char* name);
 
  private:
   // A key as it is compared: its first eight bytes as a word under a mask,
@@ -88,7 +94,7 @@ class DoorKeyMatcher {
   size_t longest_ = 0;
   int group_width_ = 1;  // bytes of a group's prefix
   bool any_key_ = false;
-  bool wide_ = false;
+  const FilterBody* vector_ = nullptr;  // null for the portable body
   // Set for the length of one FindAll call.
   mutable const char* text_ = nullptr;
   mutable size_t size_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -186,7 +187,7 @@ class FastScan {
            const std::vector<std::string>& keys, const LogScanOptions& options,
            std::vector<DoorUse>* uses)
       : file_(file),
-        matcher_(keys, options.path),
+        matcher_(keys, options.body),
         progress_(screen, log_length),
         uses_(uses),
         read_size_(std::max<size_t>(options.read_size, 1)),
@@ -475,7 +476,9 @@ int ProgressPercent(int64_t characters_read, int64_t log_length) {
 Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
                   const std::vector<std::string>& keys,
                   std::vector<DoorUse>* uses) {
-  return AnalyzeLogWith(fs, screen, log_name, keys, LogScanOptions(), uses);
+  LogScanOptions options;
+  options.body = DoorKeyMatcher::BodyNamed(std::getenv("QUORVEL_SCAN_BODY"));
+  return AnalyzeLogWith(fs, screen, log_name, keys, options, uses);
 }
 
 Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
