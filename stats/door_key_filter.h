@@ -12,7 +12,7 @@
 namespace quorvel {
 
 // Bytes past the end of a text that a filter body may read (never use).
-constexpr size_t kTextSlack = 64;
+constexpr size_t kTextSlack = 128;
 
 // Fingerprints are the first kFingerprint bytes of a position at most.
 constexpr int kFingerprint = 4;
@@ -40,6 +40,8 @@ struct KeyFilter {
   uint8_t exact[kFingerprint][256];
   uint8_t low5[kFingerprint][32];
   uint8_t high3[kFingerprint][16];
+  uint8_t low4[kFingerprint][16];   // by the low four bits, for AVX2
+  uint8_t high4[kFingerprint][16];  // and by the high four
   Stage stages[2];
 };
 

@@ -16,15 +16,12 @@ __m128i Load(const char* p) {
 
 unsigned Mask(__m128i v) { return unsigned(_mm_movemask_epi8(v)); }
 
-// Appends the positions base + bit of the bits; the first one is written
-// whether it exists or not (a 16-byte step rarely holds more).
+// Appends the positions base + bit of the bits (no popcount: SSE2 CPUs
+// may lack it).
 uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
-  int count = __builtin_popcount(bits);
-  out[0] = base + unsigned(__builtin_ctz(bits | 0x10000u));
-  bits &= bits - 1;
-  for (int i = 1; i < count; ++i, bits &= bits - 1)
-    out[i] = base + unsigned(__builtin_ctz(bits));
-  return out + count;
+  for (; bits != 0; bits &= bits - 1)
+    *out++ = base + unsigned(__builtin_ctz(bits));
+  return out;
 }
 
 // The stages as broadcast bytes.

@@ -118,10 +118,14 @@ void FillTables(const std::vector<std::string>& keys,
   }
   std::memset(filter->low5, 0, sizeof filter->low5);
   std::memset(filter->high3, 0, sizeof filter->high3);
+  std::memset(filter->low4, 0, sizeof filter->low4);
+  std::memset(filter->high4, 0, sizeof filter->high4);
   for (int k = 0; k < kMaxWidth; ++k) {
     for (int b = 0; b < 256; ++b) {
       filter->low5[k][b & 31] |= filter->exact[k][b];
       filter->high3[k][b >> 5] |= filter->exact[k][b];
+      filter->low4[k][b & 15] |= filter->exact[k][b];
+      filter->high4[k][b >> 4] |= filter->exact[k][b];
     }
   }
 }
@@ -246,13 +250,13 @@ void DoorKeyMatcher::AddToGroup(Key key) {
       same.doors |= key.doors;
       return;
     }
-    key.index = last_stretch_.size();
-    last_stretch_.push_back(0);
+    key.index = last_start_.size();
+    last_start_.push_back(0);
     group.keys.push_back(std::move(key));
     return;
   }
-  key.index = last_stretch_.size();
-  last_stretch_.push_back(0);
+  key.index = last_start_.size();
+  last_start_.push_back(0);
   groups_.push_back({prefix, {std::move(key)}});
   slots_[slot] = uint16_t(groups_.size());
 }
@@ -263,20 +267,21 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
   // the same first bytes says which.
   const Group* group = GroupOf(Prefix(text_ + position));
   if (group == nullptr) return;
-  while (crs_ + crs_before_ < crs_end_ && crs_[crs_before_] < position)
-    ++crs_before_;
-  // Counted from 1, so that 0 is no stretch.
-  size_t stretch = crs_before_ + 1;
   uint64_t here = Word(text_ + position);
   size_t room = size_ - position;
   for (const Key& key : group->keys) {
     if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
-    if (key.once_a_stretch && last_stretch_[key.index] == stretch) continue;
     size_t n = key.text.size();
     if (n > kHead && std::memcmp(text_ + position + kHead,
                                  key.text.data() + kHead, n - kHead) != 0)
       continue;
-    last_stretch_[key.index] = stretch;
+    // Counted from 1, so that 0 is none. The gap from the last occurrence
+    // is looked through, so the text is looked through once in all.
+    size_t& last = last_start_[key.index];
+    bool same_stretch = key.once_a_stretch && last != 0 &&
+                        !std::memchr(text_ + last, '\r', position + 1 - last);
+    last = position + 1;
+    if (same_stretch) continue;
     out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});
   }
 }
@@ -300,9 +305,7 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
   text_ = text;
   size_ = n;
   out_ = out;
-  crs_ = crs_end_ = crs;
-  crs_before_ = 0;
-  std::fill(last_stretch_.begin(), last_stretch_.end(), 0);
+  std::fill(last_start_.begin(), last_start_.end(), 0);
   uint32_t* next_cr = crs;
   if (vector_ != nullptr) {
     candidates_.resize(kSlice + 32);
@@ -310,8 +313,6 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
       size_t found =
           vector_->filter(filter_, text, start, std::min(n, start + kSlice),
                           candidates_.data(), &next_cr);
-      // The CRs of the slice are known before its candidates are verified.
-      crs_end_ = next_cr;
       for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
     }
   } else {
@@ -319,7 +320,6 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
                                     p, '\r', size_t(text + n - p))));
          ++p)
       *next_cr++ = uint32_t(p - text);
-    crs_end_ = next_cr;
     FindPortable(text, n);
   }
   out_ = nullptr;

@@ -66,7 +66,7 @@ class DoorKeyMatcher {
     uint64_t head_mask = 0;
     std::string text;
     uint64_t doors = 0;  // doors with the same key share it
-    size_t index = 0;    // into last_stretch_
+    size_t index = 0;    // into last_start_
     bool once_a_stretch = true;
   };
 
@@ -100,13 +100,9 @@ class DoorKeyMatcher {
   mutable size_t size_ = 0;
   mutable std::vector<KeyMatch>* out_ = nullptr;
   mutable std::vector<uint32_t> candidates_;  // of one slice
-  // Such a key is recorded once per stretch between two CRs: the CRs
-  // before the position being verified, and for each key that count when
-  // it was last recorded.
-  mutable const uint32_t* crs_ = nullptr;
-  mutable const uint32_t* crs_end_ = nullptr;
-  mutable size_t crs_before_ = 0;
-  mutable std::vector<size_t> last_stretch_;
+  // Such a key is recorded once per stretch between two CRs: for each key,
+  // one past the start of its last occurrence (0 for none).
+  mutable std::vector<size_t> last_start_;
 };
 
 }  // namespace quorvel

@@ -248,6 +248,8 @@ class FastScan {
     }
     carry_ = 0;
     for (;;) {
+      if (!in_line_ && pending_ == 0 && matcher_.empty_keys() == 0)
+        PlainLines(data, n, &at);
       size_t end = LineEnd(data, n, at);
       if (end < n) {
         EndLine(data, at, end);
@@ -264,6 +266,34 @@ class FastScan {
       KeepRest(data, n, at);
       return;
     }
+  }
+
+  // Takes the tested lines from at on that no key can be in, up to the
+  // line where the next match starts or the last whole line of the read:
+  // they only count towards the progress.
+  void PlainLines(const char* data, size_t n, Cursor* at) {
+    while (next_match_ < matches_.size() &&
+           matches_[next_match_].start < at->line_start)
+      ++next_match_;
+    size_t next_key =
+        next_match_ < matches_.size() ? matches_[next_match_].start : SIZE_MAX;
+    size_t line_start = at->line_start, counted = at->counted;
+    size_t i = next_cr_;
+    for (; i < cr_count_; ++i) {
+      size_t c = crs_[i];
+      if (c < counted) continue;
+      // A CR after an LF of the line is text: the lines around it are left
+      // to the general walk.
+      if (c != line_start && data[c - 1] == kLf) break;
+      // Whether an LF goes with the read's last CR is for the general walk.
+      if (c >= next_key || c + 1 >= n) break;
+      tested_any_ = true;
+      progress_.Count(int64_t(c - counted));
+      line_start = counted = c + 1 + (data[c + 1] == kLf);
+    }
+    next_cr_ = i;
+    at->line_start = line_start;
+    at->counted = counted;
   }
 
   // The CR that ends the line, or n. A CR right after an LF of the line's
