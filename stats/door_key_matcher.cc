@@ -24,6 +24,18 @@ uint64_t Word(const char* bytes) {
   return word;
 }
 constexpr int kMaxWidth = kFingerprint;
+
+// True when text[from, to) holds a CR; eight bytes a step.
+bool HasCr(const char* text, size_t from, size_t to) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  for (; from + 8 <= to; from += 8) {
+    uint64_t w = Word(text + from) ^ (kOnes * '\r');
+    if (((w - kOnes) & ~w & (kOnes << 7)) != 0) return true;
+  }
+  for (; from < to; ++from)
+    if (text[from] == '\r') return true;
+  return false;
+}
 constexpr int kGroupWidth = 3;
 
 // The fingerprints that a bucket lets through: byte k in allowed[k].
@@ -278,8 +290,8 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
     // Counted from 1, so that 0 is none. The gap from the last occurrence
     // is looked through, so the text is looked through once in all.
     size_t& last = last_start_[key.index];
-    bool same_stretch = key.once_a_stretch && last != 0 &&
-                        !std::memchr(text_ + last, '\r', position + 1 - last);
+    bool same_stretch =
+        key.once_a_stretch && last != 0 && !HasCr(text_, last, position + 1);
     last = position + 1;
     if (same_stretch) continue;
     out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});

@@ -37,10 +37,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // continue a number), or false for one that may have a fraction or an
 // exponent. Six characters at most: no overflow.
 bool WholeValue(std::string_view text, int32_t* value) {
-  std::string_view skipped = " \t\n\r";
+  auto skipped = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  };
   size_t i = 0;
   auto skip = [&] {
-    while (i < text.size() && skipped.find(text[i]) != skipped.npos) ++i;
+    while (i < text.size() && skipped(text[i])) ++i;
   };
   skip();
   bool negative = i < text.size() && text[i] == '-';
@@ -48,9 +50,10 @@ bool WholeValue(std::string_view text, int32_t* value) {
   int32_t whole = 0;
   for (skip(); i < text.size() && IsDigit(text[i]); skip())
     whole = whole * 10 + (text[i++] - '0');
-  if (i < text.size() &&
-      std::string_view(".EeDd").find(text[i]) != std::string_view::npos)
-    return false;
+  if (i < text.size()) {
+    char c = text[i];
+    if (c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd') return false;
+  }
   *value = negative ? -whole : whole;
   return true;
 }
@@ -81,8 +84,18 @@ int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
 
 // The eight characters after the first "(SPENT" of an upper-cased line, or
 // positions 7 to 14 when it has none.
+// Where "(SPENT" first is in an upper-cased line, or npos.
+size_t FindSpent(std::string_view upper_line) {
+  constexpr size_t kLength = sizeof kSpent - 1;
+  for (size_t p = 0; p + kLength <= upper_line.size(); ++p)
+    if (upper_line[p] == '(' &&
+        upper_line.compare(p, kLength, kSpent, kLength) == 0)
+      return p;
+  return std::string_view::npos;
+}
+
 std::string_view TimeField(std::string_view upper_line) {
-  size_t p = upper_line.find(kSpent);
+  size_t p = FindSpent(upper_line);
   size_t start = p == std::string_view::npos ? kPlainFieldEnd - kFieldLength
                                              : p + kFieldOffset;
   if (start >= upper_line.size()) return {};
@@ -103,8 +116,14 @@ class Progress {
   Progress(Screen& screen, int64_t log_length)
       : screen_(screen), log_length_(log_length) {}
 
-  void Count(int64_t line_length) {
-    read_ += line_length;
+  void Count(int64_t line_length) { CountTo(read_ + line_length); }
+
+  // Characters read in all, and the count at which the shown value may
+  // next change (a caller may count on its own up to that).
+  int64_t read() const { return read_; }
+  int64_t next_change() const { return next_change_; }
+  void CountTo(int64_t read) {
+    read_ = read;
     if (read_ >= next_change_) Show();
   }
 
@@ -279,6 +298,7 @@ class FastScan {
         next_match_ < matches_.size() ? matches_[next_match_].start : SIZE_MAX;
     size_t line_start = at->line_start, counted = at->counted;
     size_t i = next_cr_;
+    int64_t read = progress_.read(), next_change = progress_.next_change();
     for (; i < cr_count_; ++i) {
       size_t c = crs_[i];
       if (c < counted) continue;
@@ -287,9 +307,16 @@ class FastScan {
       if (c != line_start && data[c - 1] == kLf) break;
       // Whether an LF goes with the read's last CR is for the general walk.
       if (c >= next_key || c + 1 >= n) break;
-      tested_any_ = true;
-      progress_.Count(int64_t(c - counted));
+      read += int64_t(c - counted);
+      if (read >= next_change) {
+        progress_.CountTo(read);
+        next_change = progress_.next_change();
+      }
       line_start = counted = c + 1 + (data[c + 1] == kLf);
+    }
+    if (line_start != at->line_start) {
+      tested_any_ = true;
+      progress_.CountTo(read);
     }
     next_cr_ = i;
     at->line_start = line_start;
