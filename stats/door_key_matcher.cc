@@ -163,6 +163,9 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   }
   filter_.width = int(std::clamp<size_t>(longest_, 1, kMaxWidth));
   group_width_ = int(std::min<size_t>(kGroupWidth, any_key_ ? shortest : 1));
+  char mask[sizeof prefix_mask_] = {};
+  std::memset(mask, 0xFF, size_t(group_width_));
+  std::memcpy(&prefix_mask_, mask, sizeof mask);
   std::vector<int> bucket_of = Buckets(keys_, filter_.width);
   for (size_t i = 0; i < keys_.size(); ++i)
     if (!keys_[i].empty() && i < 64)
@@ -236,9 +239,11 @@ DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
 }
 
 uint32_t DoorKeyMatcher::Prefix(const char* text) const {
-  uint32_t prefix = 0;
-  std::memcpy(&prefix, text, size_t(group_width_));
-  return prefix;
+  // Four bytes are read (the text may be read past its end), the first
+  // group_width_ kept.
+  uint32_t word;
+  std::memcpy(&word, text, sizeof word);
+  return word & prefix_mask_;
 }
 
 const DoorKeyMatcher::Group* DoorKeyMatcher::GroupOf(uint32_t prefix) const {
@@ -251,7 +256,9 @@ const DoorKeyMatcher::Group* DoorKeyMatcher::GroupOf(uint32_t prefix) const {
 }
 
 void DoorKeyMatcher::AddToGroup(Key key) {
-  uint32_t prefix = Prefix(key.text.data());
+  char head[sizeof(uint32_t)] = {};
+  key.text.copy(head, sizeof head);
+  uint32_t prefix = Prefix(head);
   size_t mask = slots_.size() - 1;
   size_t slot = Slot(prefix, slot_bits_);
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {

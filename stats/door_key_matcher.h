@@ -92,7 +92,8 @@ class DoorKeyMatcher {
   KeyFilter filter_{};
   uint64_t empty_keys_ = 0;
   size_t longest_ = 0;
-  int group_width_ = 1;  // bytes of a group's prefix
+  int group_width_ = 1;       // bytes of a group's prefix
+  uint32_t prefix_mask_ = 0;  // keeps them of a four-byte word
   bool any_key_ = false;
   const FilterBody* vector_ = nullptr;  // null for the portable body
   // Set for the length of one FindAll call.

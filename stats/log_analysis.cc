@@ -87,10 +87,13 @@ int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
 // Where "(SPENT" first is in an upper-cased line, or npos.
 size_t FindSpent(std::string_view upper_line) {
   constexpr size_t kLength = sizeof kSpent - 1;
-  for (size_t p = 0; p + kLength <= upper_line.size(); ++p)
-    if (upper_line[p] == '(' &&
-        upper_line.compare(p, kLength, kSpent, kLength) == 0)
-      return p;
+  const char* text = upper_line.data();
+  for (size_t p = 0; p + kLength <= upper_line.size(); ++p) {
+    if (text[p] != '(') continue;
+    size_t i = 1;
+    while (i < kLength && text[p + i] == kSpent[i]) ++i;
+    if (i == kLength) return p;
+  }
   return std::string_view::npos;
 }
 
