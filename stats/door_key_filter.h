@@ -49,7 +49,7 @@ struct KeyFilter {
 constexpr size_t kSlice = 16 * 1024;
 
 // Which filter body to run: the best the CPU runs, or one named.
-enum class ScanBody { kBest, kPortable, kSse2, kAvx2, kNeon };
+enum class ScanBody { kBest, kPortable, kSse2, kSsse3, kAvx2, kNeon };
 
 // A vector body. filter looks at the positions start to end - 1 of text
 // (end - start at most kSlice). It puts each position whose fingerprint
@@ -82,6 +82,10 @@ bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, uint32_t** crs);
 bool Sse2FoldUpper(char* text, size_t n);
+
+bool Ssse3Runs();
+size_t Ssse3Filter(const KeyFilter& filter, const char* text, size_t start,
+                   size_t end, uint32_t* candidates, uint32_t** crs);
 
 bool NeonRuns();
 size_t NeonFilter(const KeyFilter& filter, const char* text, size_t start,

@@ -30,17 +30,18 @@ __attribute__((target("avx2"))) __m256i Load(const char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Appends the positions base + bit of the bits; the first two are written
-// whether they exist or not (a 64-byte block rarely holds more line ends).
+// Appends the positions base + bit of the bits; two are written whether
+// they exist or not, without a branch (a 64-byte block rarely holds more).
 uint32_t* AppendPositions(uint32_t* out, uint32_t base, uint64_t bits) {
-  int count = __builtin_popcountll(bits);
-  out[0] = base + unsigned(__builtin_ctzll(bits | (uint64_t(1) << 63)));
-  bits &= bits - 1;
-  out[1] = base + unsigned(__builtin_ctzll(bits | (uint64_t(1) << 63)));
-  bits &= bits - 1;
-  for (int i = 2; i < count; ++i, bits &= bits - 1)
-    out[i] = base + unsigned(__builtin_ctzll(bits));
-  return out + count;
+  constexpr uint64_t kTop = uint64_t(1) << 63;
+  for (int i = 0; i < 2; ++i) {
+    *out = base + unsigned(__builtin_ctzll(bits | kTop));
+    out += bits != 0;
+    bits &= bits - 1;
+  }
+  for (; bits != 0; bits &= bits - 1)
+    *out++ = base + unsigned(__builtin_ctzll(bits));
+  return out;
 }
 
 // The positions of the 32 at p whose fingerprint passes, as bits. Only its

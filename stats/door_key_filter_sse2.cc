@@ -16,10 +16,13 @@ __m128i Load(const char* p) {
 
 unsigned Mask(__m128i v) { return unsigned(_mm_movemask_epi8(v)); }
 
-// Appends the positions base + bit of the bits (no popcount: SSE2 CPUs
-// may lack it).
+// Appends the positions base + bit of the bits; one is written whether it
+// exists or not, without a branch (a 16-byte step rarely holds more). No
+// popcount: SSE2 CPUs may lack it.
 uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
-  for (; bits != 0; bits &= bits - 1)
+  *out = base + unsigned(__builtin_ctz(bits | 0x10000u));
+  out += bits != 0;
+  for (bits &= bits - 1; bits != 0; bits &= bits - 1)
     *out++ = base + unsigned(__builtin_ctz(bits));
   return out;
 }

@@ -1,5 +1,6 @@
-// The vector bodies of x86-64 builds: AVX2 where the CPU has it, SSE2 (which
-// every x86-64 CPU has) elsewhere.
+// The vector bodies of x86-64 builds: AVX2 where the CPU has it, else SSSE3,
+// else SSE2 (which every x86-64 CPU has). SSSE3 has no wider upper-casing
+// than SSE2's, so it shares that.
 #include "stats/door_key_filter.h"
 
 namespace quorvel {
@@ -7,6 +8,7 @@ namespace quorvel {
 std::span<const FilterBody> VectorBodies() {
   static const FilterBody kBodies[] = {
       {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, Avx2FoldUpper},
+      {ScanBody::kSsse3, "ssse3", Ssse3Runs, Ssse3Filter, Sse2FoldUpper},
       {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, Sse2FoldUpper},
   };
   return kBodies;

@@ -200,11 +200,9 @@ namespace {
 constexpr struct {
   ScanBody body;
   const char* name;
-} kBodyNames[] = {{ScanBody::kBest, "best"},
-                  {ScanBody::kPortable, "portable"},
-                  {ScanBody::kSse2, "sse2"},
-                  {ScanBody::kAvx2, "avx2"},
-                  {ScanBody::kNeon, "neon"}};
+} kBodyNames[] = {{ScanBody::kBest, "best"}, {ScanBody::kPortable, "portable"},
+                  {ScanBody::kSse2, "sse2"}, {ScanBody::kSsse3, "ssse3"},
+                  {ScanBody::kAvx2, "avx2"}, {ScanBody::kNeon, "neon"}};
 }  // namespace
 
 const char* DoorKeyMatcher::BodyName(ScanBody body) {

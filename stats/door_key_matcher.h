@@ -53,7 +53,7 @@ class DoorKeyMatcher {
   static std::vector<ScanBody> BuiltBodies();
   // True when this build holds the body and this CPU runs it.
   static bool Runs(ScanBody body);
-  // "portable", "sse2", "avx2", "neon"; "best" for kBest.
+  // "portable", "sse2", "ssse3", "avx2", "neon"; "best" for kBest.
   static const char* BodyName(ScanBody body);
   // The body of that name, or kBest for any other text (or none).
   static ScanBody BodyNamed(const char* name);

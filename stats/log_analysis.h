@@ -45,7 +45,8 @@ struct LogScanOptions {
 
 // AnalyzeLog with a chosen buffer and filter body (the results are the same
 // for all of them). AnalyzeLog takes the body named by the environment
-// variable QUORVEL_SCAN_BODY ("portable", "sse2", "avx2", "neon"), where
+// variable QUORVEL_SCAN_BODY ("portable", "sse2", "ssse3", "avx2",
+// "neon"), where
 // set, for timing each body; the best the CPU runs otherwise.
 Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
                       const std::vector<std::string>& keys,

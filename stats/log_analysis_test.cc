@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, FastScanTest,
 // the best one that runs; the setting's names are read exactly.
 TEST(ScanBodyChoice, FallsBackToABodyThatRuns) {
   for (ScanBody asked : {ScanBody::kBest, ScanBody::kPortable, ScanBody::kSse2,
-                         ScanBody::kAvx2, ScanBody::kNeon}) {
+                         ScanBody::kSsse3, ScanBody::kAvx2, ScanBody::kNeon}) {
     SCOPED_TRACE(DoorKeyMatcher::BodyName(asked));
     ScanBody got = DoorKeyMatcher({"TW"}, asked).body();
     EXPECT_TRUE(DoorKeyMatcher::Runs(got));
