@@ -12,6 +12,15 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
+}  // namespace
+
+// Test names and messages name a body as the setting does.
+void PrintTo(ScanBody body, std::ostream* out) {
+  *out << DoorKeyMatcher::BodyName(body);
+}
+
+namespace {
+
 // Every screen call in order, so that two runs can be compared call by call.
 struct SpyScreen : Screen {
   void Write(std::string_view text) override {
@@ -315,15 +324,17 @@ INSTANTIATE_TEST_SUITE_P(Bodies, FastScanTest,
 // A body that this build lacks, or that the CPU cannot run, gives way to
 // the best one that runs; the setting's names are read exactly.
 TEST(ScanBodyChoice, FallsBackToABodyThatRuns) {
+  // The best is the first vector body that runs (they are listed best
+  // first, after the portable one), or the portable one.
+  std::vector<ScanBody> built = DoorKeyMatcher::BuiltBodies();
+  ScanBody best = ScanBody::kPortable;
+  for (size_t i = built.size(); i-- > 1;)
+    if (DoorKeyMatcher::Runs(built[i])) best = built[i];
   for (ScanBody asked : {ScanBody::kBest, ScanBody::kPortable, ScanBody::kSse2,
                          ScanBody::kSsse3, ScanBody::kAvx2, ScanBody::kNeon}) {
     SCOPED_TRACE(DoorKeyMatcher::BodyName(asked));
-    ScanBody got = DoorKeyMatcher({"TW"}, asked).body();
-    EXPECT_TRUE(DoorKeyMatcher::Runs(got));
-    ScanBody expected = DoorKeyMatcher::Runs(asked)
-                            ? asked
-                            : DoorKeyMatcher({"TW"}, ScanBody::kBest).body();
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(DoorKeyMatcher({"TW"}, asked).body(),
+              DoorKeyMatcher::Runs(asked) ? asked : best);
   }
   EXPECT_EQ(DoorKeyMatcher::BodyNamed("sse2"), ScanBody::kSse2);
   EXPECT_EQ(DoorKeyMatcher::BodyNamed("portable"), ScanBody::kPortable);
