@@ -28,8 +28,8 @@ constexpr int kStageBytes = 16;
 //
 // A CPU without a byte shuffle compares instead: each stage names a
 // fingerprint byte and the bytes that any key allows there (at most
-// kStageBytes; a stage with none tests nothing). Only positions that pass
-// every stage are looked up in exact.
+// kStageBytes; a stage with none tests nothing), the fewest first. Only
+// positions that pass every stage are looked up in exact.
 struct KeyFilter {
   struct Stage {
     int offset = 0;
@@ -42,7 +42,7 @@ struct KeyFilter {
   uint8_t high3[kFingerprint][16];
   uint8_t low4[kFingerprint][16];   // by the low four bits, for AVX2
   uint8_t high4[kFingerprint][16];  // and by the high four
-  Stage stages[2];
+  Stage stages[3];
 };
 
 // A body handles a text in slices of at most this many bytes.

@@ -5,6 +5,8 @@
 // tables.
 #include <emmintrin.h>
 
+#include <utility>
+
 #include "stats/door_key_filter.h"
 
 namespace quorvel {
@@ -30,18 +32,30 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
 // The stages as broadcast bytes.
 struct Stages {
   int count = 0;
-  int offset[2] = {};
-  int bytes[2] = {};
-  __m128i wanted[2][kStageBytes];
+  int offset[3] = {};
+  int bytes[3] = {};
+  __m128i wanted[3][kStageBytes];
 };
 
-// The positions of the 16 at p whose stage byte is one of the wanted.
-unsigned Passing(const Stages& s, int i, const char* p) {
-  __m128i v = Load(p + s.offset[i]);
-  __m128i any = _mm_cmpeq_epi8(v, s.wanted[i][0]);
-  for (int b = 1; b < s.bytes[i]; ++b)
-    any = _mm_or_si128(any, _mm_cmpeq_epi8(v, s.wanted[i][b]));
+// The positions of the 16 at p whose stage byte is one of the first n
+// wanted, the compares laid out for each n.
+template <int n>
+unsigned PassingN(const __m128i* wanted, const char* p) {
+  __m128i v = Load(p);
+  __m128i any = _mm_cmpeq_epi8(v, wanted[0]);
+  for (int b = 1; b < n; ++b)
+    any = _mm_or_si128(any, _mm_cmpeq_epi8(v, wanted[b]));
   return Mask(any);
+}
+
+using PassingBody = unsigned (*)(const __m128i*, const char*);
+
+template <int... n>
+constexpr PassingBody kPassing[] = {PassingN<n + 1>...};
+
+template <int... n>
+constexpr const PassingBody* PassingTable(std::integer_sequence<int, n...>) {
+  return kPassing<n...>;
 }
 
 }  // namespace
@@ -59,6 +73,10 @@ size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
       s.wanted[s.count][b] = _mm_set1_epi8(char(stage.bytes[b]));
     ++s.count;
   }
+  const PassingBody* table =
+      PassingTable(std::make_integer_sequence<int, kStageBytes>());
+  PassingBody passing[3] = {};
+  for (int i = 0; i < s.count; ++i) passing[i] = table[s.bytes[i] - 1];
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const __m128i cr = _mm_set1_epi8('\r');
   uint32_t* next_cr = *crs;
@@ -67,8 +85,8 @@ size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
     const char* p = text + base;
     unsigned line_ends = Mask(_mm_cmpeq_epi8(Load(p), cr));
     unsigned mask = 0xFFFF;
-    if (s.count > 0) mask = Passing(s, 0, p);
-    if (s.count > 1 && mask != 0) mask &= Passing(s, 1, p);
+    for (int i = 0; i < s.count; ++i)
+      mask &= passing[i](s.wanted[i], p + s.offset[i]);
     if (end - base < 16) {
       unsigned inside = (1u << (end - base)) - 1;
       line_ends &= inside;

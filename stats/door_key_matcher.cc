@@ -108,8 +108,8 @@ void FillTables(const std::vector<std::string>& keys,
       }
     }
   }
-  // The compare stages: the two fingerprint bytes with the fewest allowed
-  // bytes, where they are few enough.
+  // The compare stages: the fingerprint bytes with the fewest allowed bytes,
+  // where they are few enough.
   int counts[kMaxWidth] = {};
   for (int k = 0; k < kMaxWidth; ++k)
     for (int b = 0; b < 256; ++b) counts[k] += filter->exact[k][b] != 0;
