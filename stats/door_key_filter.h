@@ -40,8 +40,11 @@ struct KeyFilter {
   uint8_t exact[kFingerprint][256];
   uint8_t low5[kFingerprint][32];
   uint8_t high3[kFingerprint][16];
-  uint8_t low4[kFingerprint][16];   // by the low four bits, for AVX2
-  uint8_t high4[kFingerprint][16];  // and by the high four
+  // By the low four bits and by the high four, case-blind: a key's
+  // upper-case letter allows its lower-case one too (for the bodies that
+  // leave the text as it is).
+  uint8_t low4[kFingerprint][16];
+  uint8_t high4[kFingerprint][16];
   Stage stages[3];
 };
 
@@ -57,15 +60,16 @@ enum class ScanBody { kBest, kPortable, kSse2, kSsse3, kAvx2, kNeon };
 // their count. It appends the position of each CR to *crs (which has room
 // for end - start + 32 entries: a few are written past the last) and moves
 // *crs past them. text must be readable for kTextSlack bytes past end.
-// fold_upper upper-cases 'a' to 'z' in place and tells whether the text
-// holds a NUL or a 1Ah byte.
+// prepare readies a text for filter and tells whether it holds a NUL or a
+// 1Ah byte: a body whose filter is case-blind leaves the text as it is, the
+// others upper-case 'a' to 'z' in place.
 struct FilterBody {
   ScanBody id;
   const char* name;
   bool (*runs)();  // true when the CPU has what the body needs
   size_t (*filter)(const KeyFilter& filter, const char* text, size_t start,
                    size_t end, uint32_t* candidates, uint32_t** crs);
-  bool (*fold_upper)(char* text, size_t n);
+  bool (*prepare)(char* text, size_t n);
 };
 
 // The vector bodies this build holds, best first (none on a CPU family
@@ -76,12 +80,13 @@ std::span<const FilterBody> VectorBodies();
 bool Avx2Runs();
 size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, uint32_t** crs);
-bool Avx2FoldUpper(char* text, size_t n);
+bool Avx2FindSpecial(char* text, size_t n);
 
 bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, uint32_t** crs);
 bool Sse2FoldUpper(char* text, size_t n);
+bool Sse2FindSpecial(char* text, size_t n);
 
 bool Ssse3Runs();
 size_t Ssse3Filter(const KeyFilter& filter, const char* text, size_t start,

@@ -1,4 +1,5 @@
-// The filter body for x86-64 CPUs with AVX2, 32 positions a step. Its
+// The filter body for x86-64 CPUs with AVX2, 64 positions a step, on the
+// text as it is read (its tables are case-blind). Its
 // functions are built for AVX2 alone and entered only when the CPU reports
 // it.
 #include <immintrin.h>
@@ -97,29 +98,18 @@ __attribute__((target("avx2"))) size_t Avx2Filter(const KeyFilter& filter,
   return size_t(next_candidate - candidates);
 }
 
-__attribute__((target("avx2"))) bool Avx2FoldUpper(char* text, size_t n) {
-  const __m256i a = _mm256_set1_epi8('a' - 1);
-  const __m256i z = _mm256_set1_epi8('z' + 1);
-  const __m256i bit = _mm256_set1_epi8(0x20);
-  const __m256i nul = _mm256_setzero_si256();
+__attribute__((target("avx2"))) bool Avx2FindSpecial(char* text, size_t n) {
   const __m256i eof = _mm256_set1_epi8(0x1A);
   __m256i special = _mm256_setzero_si256();
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256i v = Load(text + i);
     special = _mm256_or_si256(
-        special,
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, eof)));
-    __m256i lower =
-        _mm256_and_si256(_mm256_cmpgt_epi8(v, a), _mm256_cmpgt_epi8(z, v));
-    v = _mm256_xor_si256(v, _mm256_and_si256(lower, bit));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), v);
+        special, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
+                                 _mm256_cmpeq_epi8(v, eof)));
   }
   bool found = !_mm256_testz_si256(special, special);
-  for (; i < n; ++i) {
-    found = found || text[i] == '\0' || text[i] == 0x1A;
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
-  }
+  for (; i < n; ++i) found = found || text[i] == '\0' || text[i] == 0x1A;
   return found;
 }
 

@@ -128,4 +128,19 @@ bool Sse2FoldUpper(char* text, size_t n) {
   return found;
 }
 
+bool Sse2FindSpecial(char* text, size_t n) {
+  const __m128i eof = _mm_set1_epi8(0x1A);
+  __m128i special = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = Load(text + i);
+    special = _mm_or_si128(special,
+                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                        _mm_cmpeq_epi8(v, eof)));
+  }
+  bool found = Mask(special) != 0;
+  for (; i < n; ++i) found = found || text[i] == '\0' || text[i] == 0x1A;
+  return found;
+}
+
 }  // namespace quorvel

@@ -25,6 +25,29 @@ uint64_t Word(const char* bytes) {
 }
 constexpr int kMaxWidth = kFingerprint;
 
+// The eight bytes with 'a' to 'z' upper-cased, at once.
+uint64_t UpperWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = kOnes << 7;
+  // Seven bits of each byte plus a bias carry into its eighth bit when it
+  // is at least 'a', or past 'z'; bytes with the eighth bit set stay.
+  uint64_t seven = word & ~kHigh;
+  uint64_t from_a = seven + kOnes * (0x80 - 'a');
+  uint64_t past_z = seven + kOnes * (0x80 - 'z' - 1);
+  uint64_t lower = from_a & ~past_z & ~word & kHigh;
+  return word ^ (lower >> 2);
+}
+
+// True when text[0, n) upper-cased is upper[0, n).
+bool SameUpper(const char* text, const char* upper, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
 // True when text[from, to) holds a CR; eight bytes a step.
 bool HasCr(const char* text, size_t from, size_t to) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -136,8 +159,11 @@ void FillTables(const std::vector<std::string>& keys,
     for (int b = 0; b < 256; ++b) {
       filter->low5[k][b & 31] |= filter->exact[k][b];
       filter->high3[k][b >> 5] |= filter->exact[k][b];
-      filter->low4[k][b & 15] |= filter->exact[k][b];
-      filter->high4[k][b >> 4] |= filter->exact[k][b];
+      // A lower-case letter as its upper-case one.
+      bool lower = b >= 'a' && b <= 'z';
+      uint8_t buckets = filter->exact[k][lower ? b - 32 : b];
+      filter->low4[k][b & 15] |= buckets;
+      filter->high4[k][b >> 4] |= buckets;
     }
   }
 }
@@ -282,15 +308,18 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
   // The filter only said that a key may start here; the group of keys with
   // the same first bytes says which.
-  const Group* group = GroupOf(Prefix(text_ + position));
+  // The text may not be upper-cased: its first eight bytes are, here.
+  uint64_t here = UpperWord(Word(text_ + position));
+  char head[kHead];
+  std::memcpy(head, &here, kHead);
+  const Group* group = GroupOf(Prefix(head));
   if (group == nullptr) return;
-  uint64_t here = Word(text_ + position);
   size_t room = size_ - position;
   for (const Key& key : group->keys) {
     if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
     size_t n = key.text.size();
-    if (n > kHead && std::memcmp(text_ + position + kHead,
-                                 key.text.data() + kHead, n - kHead) != 0)
+    if (n > kHead && !SameUpper(text_ + position + kHead,
+                                key.text.data() + kHead, n - kHead))
       continue;
     // Counted from 1, so that 0 is none. The gap from the last occurrence
     // is looked through, so the text is looked through once in all.
@@ -343,8 +372,8 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
   return size_t(next_cr - crs);
 }
 
-bool DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
-  if (vector_ != nullptr) return vector_->fold_upper(text, n);
+bool DoorKeyMatcher::Prepare(char* text, size_t n) const {
+  if (vector_ != nullptr) return vector_->prepare(text, n);
   for (size_t i = 0; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
   return std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n);

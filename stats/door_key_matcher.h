@@ -1,4 +1,4 @@
-// Finds every door key in upper-cased log text at once: a filter on each
+// Finds every door key in log text at once, case-blind: a filter on each
 // position's first four bytes names the buckets of keys that may start
 // there, and only the keys that begin with the position's first bytes are
 // compared. The filter has a portable body and, where the CPU has them,
@@ -34,8 +34,9 @@ class DoorKeyMatcher {
   // each CR (and the first of the text), which tells all that its later
   // ones would: the line they are in. Puts the position of every CR of the text
   // in crs, in order (room for n + 32 entries); gives the number of CRs. The
-  // text (under 4 GiB) is upper-cased (UpperAscii) and must be readable for
-  // kTextSlack bytes past n.
+  // text (under 4 GiB) is readied by Prepare and must be readable for
+  // kTextSlack bytes past n. Keys match case-blind either way (as
+  // UpperAscii folds: 'a' to 'z' alone).
   size_t FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
                  uint32_t* crs) const;
 
@@ -45,9 +46,10 @@ class DoorKeyMatcher {
   // The body that runs.
   ScanBody body() const;
 
-  // Upper-cases 'a' to 'z' in place, with the chosen body; true when the
-  // text holds a NUL or a 1Ah byte.
-  bool FoldUpper(char* text, size_t n) const;
+  // Readies a text for FindAll, as the chosen body needs (upper-cases 'a'
+  // to 'z' in place, or leaves it as it is); true when it holds a NUL or a
+  // 1Ah byte.
+  bool Prepare(char* text, size_t n) const;
 
   // The bodies this build holds, the portable one first.
   static std::vector<ScanBody> BuiltBodies();

@@ -82,27 +82,37 @@ int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
   return AddRounded(accumulator, NumberValue(text));
 }
 
-// The eight characters after the first "(SPENT" of an upper-cased line, or
-// positions 7 to 14 when it has none.
-// Where "(SPENT" first is in an upper-cased line, or npos.
-size_t FindSpent(std::string_view upper_line) {
+// Where "(SPENT" first is in a line, case-blind (a line of the fast scan
+// may not be upper-cased), or npos. A short line is looked through byte by
+// byte, a long one with memchr.
+size_t FindSpent(std::string_view line) {
   constexpr size_t kLength = sizeof kSpent - 1;
-  const char* text = upper_line.data();
-  for (size_t p = 0; p + kLength <= upper_line.size(); ++p) {
-    if (text[p] != '(') continue;
+  constexpr size_t kShort = 64;
+  const char* text = line.data();
+  for (size_t p = 0; p + kLength <= line.size(); ++p) {
+    if (line.size() - p > kShort) {
+      const void* open = std::memchr(text + p, '(', line.size() - p);
+      if (open == nullptr) break;
+      p = size_t(static_cast<const char*>(open) - text);
+      if (p + kLength > line.size()) break;
+    } else if (text[p] != '(') {
+      continue;
+    }
     size_t i = 1;
-    while (i < kLength && text[p + i] == kSpent[i]) ++i;
+    while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
     if (i == kLength) return p;
   }
   return std::string_view::npos;
 }
 
-std::string_view TimeField(std::string_view upper_line) {
-  size_t p = FindSpent(upper_line);
+// The eight characters after the first "(SPENT" of a line (case-blind), or
+// positions 7 to 14 when it has none. Number reading is case-blind too.
+std::string_view TimeField(std::string_view line) {
+  size_t p = FindSpent(line);
   size_t start = p == std::string_view::npos ? kPlainFieldEnd - kFieldLength
                                              : p + kFieldOffset;
-  if (start >= upper_line.size()) return {};
-  return upper_line.substr(start, kFieldLength);
+  if (start >= line.size()) return {};
+  return line.substr(start, kFieldLength);
 }
 
 void ShowProgress(Screen& screen, int percent) {
@@ -198,8 +208,9 @@ size_t DropNuls(char* text, size_t n) {
   return size_t(std::remove(text, text + n, '\0') - text);
 }
 
-// The fast scan. Each read is cut at a 1Ah, rid of NULs and upper-cased in
-// place (the line rules, the keys and "(SPENT" are then plain byte rules).
+// The fast scan. Each read is cut at a 1Ah and rid of NULs in place, and
+// upper-cased where the filter body needs it; keys and "(SPENT" are found
+// case-blind.
 // All keys are found in the whole read at once; then the lines are walked.
 // A line longer than the room before the read area is taken in parts that
 // overlap by the longest key, so no key or time field is cut.
@@ -242,7 +253,7 @@ class FastScan {
     }
     // Upper-casing leaves NUL and 1Ah as they are, and what follows a 1Ah is
     // never used.
-    bool special = matcher_.FoldUpper(area, *got);
+    bool special = matcher_.Prepare(area, *got);
     if (const void* eof = special ? std::memchr(area, kEof, *got) : nullptr) {
       *got = size_t(static_cast<const char*>(eof) - area);
       end_ = true;
@@ -378,7 +389,7 @@ class FastScan {
       return;
     }
     if (time_done_) return;
-    size_t p = part.find(kSpent);
+    size_t p = FindSpent(part);
     // A field cut by the end of the read lies in the overlap: next time.
     if (p == std::string_view::npos || p + kSpentSpan > part.size()) return;
     AddTime(part.substr(p + kFieldOffset, kFieldLength));
@@ -393,8 +404,7 @@ class FastScan {
     if (follow_up_door_ >= 0) {
       if (time_done_) return;
       // A long line without "(SPENT" takes its field from its start.
-      bool from_start =
-          continued && part.find(kSpent) == std::string_view::npos;
+      bool from_start = continued && FindSpent(part) == std::string_view::npos;
       AddTime(TimeField(from_start ? plain_field_ : part));
       return;
     }
