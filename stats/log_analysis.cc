@@ -83,24 +83,30 @@ int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
 }
 
 // Where "(SPENT" first is in a line, case-blind (a line of the fast scan
-// may not be upper-cased), or npos. A short line is looked through byte by
-// byte, a long one with memchr.
+// may not be upper-cased), or npos. The "(" is looked for eight bytes a
+// step.
 size_t FindSpent(std::string_view line) {
   constexpr size_t kLength = sizeof kSpent - 1;
-  constexpr size_t kShort = 64;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
   const char* text = line.data();
-  for (size_t p = 0; p + kLength <= line.size(); ++p) {
-    if (line.size() - p > kShort) {
-      const void* open = std::memchr(text + p, '(', line.size() - p);
-      if (open == nullptr) break;
-      p = size_t(static_cast<const char*>(open) - text);
-      if (p + kLength > line.size()) break;
-    } else if (text[p] != '(') {
-      continue;
+  size_t n = line.size();
+  for (size_t p = 0; p + kLength <= n;) {
+    uint64_t word;
+    if (p + 8 <= n) {
+      std::memcpy(&word, text + p, sizeof word);
+      word ^= kOnes * '(';
+      if (((word - kOnes) & ~word & (kOnes << 7)) == 0) {
+        p += 8;
+        continue;
+      }
     }
-    size_t i = 1;
-    while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
-    if (i == kLength) return p;
+    // These eight bytes (or the last few) hold a "(": one by one.
+    for (size_t stop = std::min(p + 8, n); p < stop; ++p) {
+      if (text[p] != '(' || p + kLength > n) continue;
+      size_t i = 1;
+      while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
+      if (i == kLength) return p;
+    }
   }
   return std::string_view::npos;
 }
