@@ -318,15 +318,17 @@ class FastScan {
         next_match_ < matches_.size() ? matches_[next_match_].start : SIZE_MAX;
     size_t line_start = at->line_start, counted = at->counted;
     size_t i = next_cr_;
+    while (i < cr_count_ && crs_[i] < counted) ++i;
+    // Whether an LF goes with the read's last CR is for the general walk.
+    size_t end = cr_count_;
+    if (end > i && crs_[end - 1] + 1 >= n) --end;
     int64_t read = progress_.read(), next_change = progress_.next_change();
-    for (; i < cr_count_; ++i) {
+    for (; i < end; ++i) {
       size_t c = crs_[i];
-      if (c < counted) continue;
       // A CR after an LF of the line is text: the lines around it are left
       // to the general walk.
       if (c != line_start && data[c - 1] == kLf) break;
-      // Whether an LF goes with the read's last CR is for the general walk.
-      if (c >= next_key || c + 1 >= n) break;
+      if (c >= next_key) break;
       read += int64_t(c - counted);
       if (read >= next_change) {
         progress_.CountTo(read);
