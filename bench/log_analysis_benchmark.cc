@@ -1,6 +1,7 @@
 // The log analysis loop alone, on a made-up log held in memory (no disk, no
-// screen): bytes per second with 1 door and with 50, for the best filter
-// body and the portable one.
+// screen): bytes per second with 1 door and with 50, for every filter body
+// this build holds (skipped where the CPU lacks it), on the log of short
+// event lines that a BBS writes and on the longer lines of bench/run's.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -72,26 +73,33 @@ struct Log {
   std::string text;
 };
 
-const Log& TheLog() {
-  static const Log log = [] {
+// bench/run's log, or the log of short lines a BBS writes.
+const Log& TheLog(bool bbs) {
+  static const auto make = [](bool short_lines) {
     Log made;
     bench::Maker maker(1);
     made.keys = maker.Keys(50);
     while (made.text.size() < kLogSize)
-      made.text += bench::LogBlock(maker, made.keys);
+      made.text += short_lines ? bench::BbsLogBlock(maker, made.keys)
+                               : bench::LogBlock(maker, made.keys);
     return made;
-  }();
-  return log;
+  };
+  static const Log long_lines = make(false);
+  static const Log bbs_log = make(true);
+  return bbs ? bbs_log : long_lines;
 }
 
-void Analyze(benchmark::State& state, ScanPath path) {
-  const Log& log = TheLog();
+void Analyze(benchmark::State& state, const Log& log, ScanBody body) {
+  if (!DoorKeyMatcher::Runs(body)) {
+    state.SkipWithError("the CPU lacks this body");
+    return;
+  }
   std::vector<std::string> keys(log.keys.begin(),
                                 log.keys.begin() + state.range(0));
   TextFs fs(log.text);
   NoScreen screen;
   LogScanOptions options;
-  options.path = path;
+  options.body = body;
   std::vector<DoorUse> uses;
   for (auto _ : state) {
     Status status =
@@ -103,18 +111,27 @@ void Analyze(benchmark::State& state, ScanPath path) {
                           int64_t(log.text.size()));
 }
 
-void BM_AnalyzeLog(benchmark::State& state) { Analyze(state, ScanPath::kBest); }
-void BM_AnalyzeLogPortable(benchmark::State& state) {
-  Analyze(state, ScanPath::kPortable);
-}
-
-BENCHMARK(BM_AnalyzeLog)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeLogPortable)
-    ->Arg(1)
-    ->Arg(50)
-    ->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace quorvel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace quorvel;
+  for (ScanBody body : DoorKeyMatcher::BuiltBodies()) {
+    for (bool bbs : {false, true}) {
+      std::string name = std::string("BM_AnalyzeLog/") +
+                         DoorKeyMatcher::BodyName(body) +
+                         (bbs ? "/bbs_log" : "/long_lines");
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [body, bbs](benchmark::State& state) {
+                                     Analyze(state, TheLog(bbs), body);
+                                   })
+          ->Arg(1)
+          ->Arg(50)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,8 @@
 // Made-up sysop.log text for timing the log analysis: ordinary event lines
 // and, about one line in 25, a line naming a door followed by its
-// "(Spent hh:mm:ss)" line. The same seed gives the same text.
+// "(Spent hh:mm:ss)" line. Two shapes: long event lines of made-up words,
+// and the short lines (30 to 80 bytes) of a BBS's day: logons, logoffs,
+// transfers, messages, chat. The same seed gives the same text.
 #ifndef BENCH_LOG_MAKER_H_
 #define BENCH_LOG_MAKER_H_
 
@@ -111,6 +113,59 @@ class Maker {
 
   std::string SpentLine() { return "      (Spent " + Field(2, ":") + ")"; }
 
+  // A caller's name: two made-up words, capitalised.
+  std::string Caller() {
+    std::string first = Word(false), last = Word(false);
+    first[0] = char(first[0] - 32);
+    last[0] = char(last[0] - 32);
+    return first + " " + last;
+  }
+
+  std::string FileName() {
+    std::string name = Word(true).substr(0, 8);
+    static const char* const kTypes[] = {".ZIP", ".ARJ", ".LZH", ".TXT"};
+    return name + kTypes[Below(4)];
+  }
+
+  // One short event of a BBS's day.
+  std::string BbsEventLine() {
+    static const char* const kAreas[] = {
+        "General", "Trading Post", "Games", "Sysop", "Local Net", "Tech Talk"};
+    std::string line = Clock() + " ";
+    switch (Below(9)) {
+      case 0:
+        return line + "Logon " + Caller() + " node " +
+               std::to_string(1 + Below(4)) + " at " +
+               std::to_string(2400 * (1 + Below(12))) + " baud";
+      case 1:
+        return line + "Logoff " + Caller() + ", " +
+               std::to_string(1 + Below(60)) + " min online";
+      case 2:
+        return line + "Downloaded " + FileName() + " (" +
+               std::to_string(1 + Below(900)) + "k)";
+      case 3:
+        return line + "Uploaded " + FileName() + " (" +
+               std::to_string(1 + Below(900)) + "k) to " + kAreas[Below(6)];
+      case 4:
+        return line + "Read msg #" + std::to_string(Below(20000)) + " in " +
+               kAreas[Below(6)];
+      case 5:
+        return line + "Posted msg #" + std::to_string(Below(20000)) + " to " +
+               Caller();
+      case 6:
+        return line + "Chat with sysop, " + std::to_string(1 + Below(30)) +
+               " min";
+      case 7:
+        return line + "Bad password for " + Caller();
+      default:
+        return line + "Scanned new files in " + kAreas[Below(6)];
+    }
+  }
+
+  std::string BbsDoorLine(const std::string& key) {
+    return Clock() + " Opened door " + AnyCase(key);
+  }
+
  private:
   std::mt19937_64 random_;
 };
@@ -126,6 +181,23 @@ inline std::string LogBlock(Maker& maker,
       block += maker.SpentLine();
     } else {
       block += maker.EventLine();
+    }
+    block += "\r\n";
+  }
+  return block;
+}
+
+// The same in the short lines of a BBS's day.
+inline std::string BbsLogBlock(Maker& maker,
+                               const std::vector<std::string>& keys) {
+  std::string block;
+  while (block.size() < (1 << 16)) {
+    if (maker.Below(25) == 0) {
+      block += maker.BbsDoorLine(keys[size_t(maker.Below(int(keys.size())))]);
+      block += "\r\n";
+      block += maker.SpentLine();
+    } else {
+      block += maker.BbsEventLine();
     }
     block += "\r\n";
   }

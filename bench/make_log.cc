@@ -5,8 +5,9 @@
 // same seed gives the same files.
 //
 //   quorvel_make_log DIR [--size BYTES] [--doors N] [--seed N]
-//                        [--long-line BYTES]
-// --long-line makes the log one line of that many bytes instead.
+//                        [--long-line BYTES] [--bbs]
+// --long-line makes the log one line of that many bytes instead; --bbs
+// makes it of the short lines of a BBS's day.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ struct Options {
   int doors = 50;
   uint64_t seed = 1;
   int64_t long_line = 0;
+  bool bbs = false;
 };
 
 // A number with an optional K, M or G suffix (powers of 1024).
@@ -62,6 +64,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--long-line" && has_value) {
       options->long_line = SizeValue(argv[++i]);
+    } else if (arg == "--bbs") {
+      options->bbs = true;
     } else if (options->dir.empty() && arg[0] != '-') {
       options->dir = arg;
     } else {
@@ -92,7 +96,8 @@ bool WriteLog(Maker& maker, const Options& options,
     return bool(out.flush());
   }
   for (int64_t written = 0; written < options.size;) {
-    block = LogBlock(maker, keys);
+    block = options.bbs ? quorvel::bench::BbsLogBlock(maker, keys)
+                        : LogBlock(maker, keys);
     if (written + int64_t(block.size()) > options.size) {
       size_t keep = size_t(options.size - written);
       size_t cut = block.rfind("\r\n", keep >= 2 ? keep - 2 : 0);
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     std::cerr << "usage: quorvel_make_log DIR [--size BYTES] [--doors 1-50]"
-                 " [--seed N] [--long-line BYTES]\n";
+                 " [--seed N] [--long-line BYTES] [--bbs]\n";
     return 2;
   }
   Maker maker(options.seed);

@@ -24,6 +24,41 @@ uint64_t Word(const char* bytes) {
   return word;
 }
 constexpr int kMaxWidth = kFingerprint;
+
+// The eight bytes with 'a' to 'z' upper-cased, at once.
+uint64_t UpperWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = kOnes << 7;
+  // Seven bits of each byte plus a bias carry into its eighth bit when it
+  // is at least 'a', or past 'z'; bytes with the eighth bit set stay.
+  uint64_t seven = word & ~kHigh;
+  uint64_t from_a = seven + kOnes * (0x80 - 'a');
+  uint64_t past_z = seven + kOnes * (0x80 - 'z' - 1);
+  uint64_t lower = from_a & ~past_z & ~word & kHigh;
+  return word ^ (lower >> 2);
+}
+
+// True when text[0, n) upper-cased is upper[0, n).
+bool SameUpper(const char* text, const char* upper, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// True when text[from, to) holds a CR; eight bytes a step.
+bool HasCr(const char* text, size_t from, size_t to) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  for (; from + 8 <= to; from += 8) {
+    uint64_t w = Word(text + from) ^ (kOnes * '\r');
+    if (((w - kOnes) & ~w & (kOnes << 7)) != 0) return true;
+  }
+  for (; from < to; ++from)
+    if (text[from] == '\r') return true;
+  return false;
+}
 constexpr int kGroupWidth = 3;
 
 // The fingerprints that a bucket lets through: byte k in allowed[k].
@@ -96,12 +131,39 @@ void FillTables(const std::vector<std::string>& keys,
       }
     }
   }
+  // The compare stages: the fingerprint bytes with the fewest allowed bytes,
+  // where they are few enough.
+  int counts[kMaxWidth] = {};
+  for (int k = 0; k < kMaxWidth; ++k)
+    for (int b = 0; b < 256; ++b) counts[k] += filter->exact[k][b] != 0;
+  for (KeyFilter::Stage& stage : filter->stages) {
+    int best = -1;
+    for (int k = 0; k < filter->width; ++k) {
+      bool taken = false;
+      for (const KeyFilter::Stage& s : filter->stages)
+        taken = taken || (s.count > 0 && s.offset == k);
+      if (!taken && counts[k] > 0 && counts[k] <= kStageBytes &&
+          (best < 0 || counts[k] < counts[best]))
+        best = k;
+    }
+    if (best < 0) break;
+    stage.offset = best;
+    for (int b = 0; b < 256; ++b)
+      if (filter->exact[best][b] != 0) stage.bytes[stage.count++] = uint8_t(b);
+  }
   std::memset(filter->low5, 0, sizeof filter->low5);
   std::memset(filter->high3, 0, sizeof filter->high3);
+  std::memset(filter->low4, 0, sizeof filter->low4);
+  std::memset(filter->high4, 0, sizeof filter->high4);
   for (int k = 0; k < kMaxWidth; ++k) {
     for (int b = 0; b < 256; ++b) {
       filter->low5[k][b & 31] |= filter->exact[k][b];
       filter->high3[k][b >> 5] |= filter->exact[k][b];
+      // A lower-case letter as its upper-case one.
+      bool lower = b >= 'a' && b <= 'z';
+      uint8_t buckets = filter->exact[k][lower ? b - 32 : b];
+      filter->low4[k][b & 15] |= buckets;
+      filter->high4[k][b >> 4] |= buckets;
     }
   }
 }
@@ -109,7 +171,7 @@ void FillTables(const std::vector<std::string>& keys,
 }  // namespace
 
 DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
-                               ScanPath path) {
+                               ScanBody body) {
   // A table at most a quarter full.
   slot_bits_ = 8;
   while ((size_t(1) << slot_bits_) < 4 * keys.size()) ++slot_bits_;
@@ -127,16 +189,60 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   }
   filter_.width = int(std::clamp<size_t>(longest_, 1, kMaxWidth));
   group_width_ = int(std::min<size_t>(kGroupWidth, any_key_ ? shortest : 1));
+  char mask[sizeof prefix_mask_] = {};
+  std::memset(mask, 0xFF, size_t(group_width_));
+  std::memcpy(&prefix_mask_, mask, sizeof mask);
   std::vector<int> bucket_of = Buckets(keys_, filter_.width);
   for (size_t i = 0; i < keys_.size(); ++i)
     if (!keys_[i].empty() && i < 64)
       AddToGroup(Compared(keys_[i], uint64_t(1) << i));
   FillTables(keys_, bucket_of, &filter_);
-  // Asked for or not, the wide body runs only on a CPU that has it.
-  wide_ = path != ScanPath::kPortable && WideFilterAvailable();
+  if (body == ScanBody::kPortable) return;
+  for (const FilterBody& vector : VectorBodies())
+    if (vector.id == body && vector.runs()) vector_ = &vector;
+  // Asked for or not, a body runs only on a CPU that has what it needs.
+  for (const FilterBody& vector : VectorBodies())
+    if (vector_ == nullptr && vector.runs()) vector_ = &vector;
 }
 
-bool DoorKeyMatcher::WideAvailable() { return WideFilterAvailable(); }
+ScanBody DoorKeyMatcher::body() const {
+  return vector_ == nullptr ? ScanBody::kPortable : vector_->id;
+}
+
+std::vector<ScanBody> DoorKeyMatcher::BuiltBodies() {
+  std::vector<ScanBody> bodies{ScanBody::kPortable};
+  for (const FilterBody& vector : VectorBodies()) bodies.push_back(vector.id);
+  return bodies;
+}
+
+bool DoorKeyMatcher::Runs(ScanBody body) {
+  if (body == ScanBody::kPortable) return true;
+  for (const FilterBody& vector : VectorBodies())
+    if (vector.id == body) return vector.runs();
+  return false;
+}
+
+namespace {
+constexpr struct {
+  ScanBody body;
+  const char* name;
+} kBodyNames[] = {{ScanBody::kBest, "best"}, {ScanBody::kPortable, "portable"},
+                  {ScanBody::kSse2, "sse2"}, {ScanBody::kSsse3, "ssse3"},
+                  {ScanBody::kAvx2, "avx2"}, {ScanBody::kNeon, "neon"}};
+}  // namespace
+
+const char* DoorKeyMatcher::BodyName(ScanBody body) {
+  for (const auto& named : kBodyNames)
+    if (named.body == body) return named.name;
+  return "best";
+}
+
+ScanBody DoorKeyMatcher::BodyNamed(const char* name) {
+  if (name == nullptr) return ScanBody::kBest;
+  for (const auto& named : kBodyNames)
+    if (std::strcmp(named.name, name) == 0) return named.body;
+  return ScanBody::kBest;
+}
 
 DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
                                              uint64_t doors) {
@@ -157,9 +263,11 @@ DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
 }
 
 uint32_t DoorKeyMatcher::Prefix(const char* text) const {
-  uint32_t prefix = 0;
-  std::memcpy(&prefix, text, size_t(group_width_));
-  return prefix;
+  // Four bytes are read (the text may be read past its end), the first
+  // group_width_ kept.
+  uint32_t word;
+  std::memcpy(&word, text, sizeof word);
+  return word & prefix_mask_;
 }
 
 const DoorKeyMatcher::Group* DoorKeyMatcher::GroupOf(uint32_t prefix) const {
@@ -172,7 +280,9 @@ const DoorKeyMatcher::Group* DoorKeyMatcher::GroupOf(uint32_t prefix) const {
 }
 
 void DoorKeyMatcher::AddToGroup(Key key) {
-  uint32_t prefix = Prefix(key.text.data());
+  char head[sizeof(uint32_t)] = {};
+  key.text.copy(head, sizeof head);
+  uint32_t prefix = Prefix(head);
   size_t mask = slots_.size() - 1;
   size_t slot = Slot(prefix, slot_bits_);
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -183,13 +293,13 @@ void DoorKeyMatcher::AddToGroup(Key key) {
       same.doors |= key.doors;
       return;
     }
-    key.index = last_stretch_.size();
-    last_stretch_.push_back(0);
+    key.index = last_start_.size();
+    last_start_.push_back(0);
     group.keys.push_back(std::move(key));
     return;
   }
-  key.index = last_stretch_.size();
-  last_stretch_.push_back(0);
+  key.index = last_start_.size();
+  last_start_.push_back(0);
   groups_.push_back({prefix, {std::move(key)}});
   slots_[slot] = uint16_t(groups_.size());
 }
@@ -198,22 +308,26 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
   // The filter only said that a key may start here; the group of keys with
   // the same first bytes says which.
-  const Group* group = GroupOf(Prefix(text_ + position));
+  // The text may not be upper-cased: its first eight bytes are, here.
+  uint64_t here = UpperWord(Word(text_ + position));
+  char head[kHead];
+  std::memcpy(head, &here, kHead);
+  const Group* group = GroupOf(Prefix(head));
   if (group == nullptr) return;
-  while (crs_ + crs_before_ < crs_end_ && crs_[crs_before_] < position)
-    ++crs_before_;
-  // Counted from 1, so that 0 is no stretch.
-  size_t stretch = crs_before_ + 1;
-  uint64_t here = Word(text_ + position);
   size_t room = size_ - position;
   for (const Key& key : group->keys) {
     if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
-    if (key.once_a_stretch && last_stretch_[key.index] == stretch) continue;
     size_t n = key.text.size();
-    if (n > kHead && std::memcmp(text_ + position + kHead,
-                                 key.text.data() + kHead, n - kHead) != 0)
+    if (n > kHead && !SameUpper(text_ + position + kHead,
+                                key.text.data() + kHead, n - kHead))
       continue;
-    last_stretch_[key.index] = stretch;
+    // Counted from 1, so that 0 is none. The gap from the last occurrence
+    // is looked through, so the text is looked through once in all.
+    size_t& last = last_start_[key.index];
+    bool same_stretch =
+        key.once_a_stretch && last != 0 && !HasCr(text_, last, position + 1);
+    last = position + 1;
+    if (same_stretch) continue;
     out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});
   }
 }
@@ -237,18 +351,14 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
   text_ = text;
   size_ = n;
   out_ = out;
-  crs_ = crs_end_ = crs;
-  crs_before_ = 0;
-  std::fill(last_stretch_.begin(), last_stretch_.end(), 0);
+  std::fill(last_start_.begin(), last_start_.end(), 0);
   uint32_t* next_cr = crs;
-  if (wide_) {
+  if (vector_ != nullptr) {
     candidates_.resize(kSlice + 32);
     for (size_t start = 0; start < n; start += kSlice) {
       size_t found =
-          WideFilter(filter_, text, start, std::min(n, start + kSlice),
-                     candidates_.data(), &next_cr);
-      // The CRs of the slice are known before its candidates are verified.
-      crs_end_ = next_cr;
+          vector_->filter(filter_, text, start, std::min(n, start + kSlice),
+                          candidates_.data(), &next_cr);
       for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
     }
   } else {
@@ -256,15 +366,14 @@ size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
                                     p, '\r', size_t(text + n - p))));
          ++p)
       *next_cr++ = uint32_t(p - text);
-    crs_end_ = next_cr;
     FindPortable(text, n);
   }
   out_ = nullptr;
   return size_t(next_cr - crs);
 }
 
-bool DoorKeyMatcher::FoldUpper(char* text, size_t n) const {
-  if (wide_) return WideFoldUpper(text, n);
+bool DoorKeyMatcher::Prepare(char* text, size_t n) const {
+  if (vector_ != nullptr) return vector_->prepare(text, n);
   for (size_t i = 0; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
   return std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n);

@@ -1,8 +1,8 @@
-// Finds every door key in upper-cased log text at once: a filter on each
+// Finds every door key in log text at once, case-blind: a filter on each
 // position's first four bytes names the buckets of keys that may start
 // there, and only the keys that begin with the position's first bytes are
-// compared. The filter has a portable body and, where the CPU has them, a
-// wide-vector body; both give exactly the same matches.
+// compared. The filter has a portable body and, where the CPU has them,
+// vector bodies; all give exactly the same matches.
 #ifndef STATS_DOOR_KEY_MATCHER_H_
 #define STATS_DOOR_KEY_MATCHER_H_
 
@@ -21,36 +21,44 @@ struct KeyMatch {
   uint64_t doors;  // the doors with this key, as bits (door i is bit i)
 };
 
-// Which filter body to run.
-enum class ScanPath { kBest, kPortable, kWide };
-
 class DoorKeyMatcher {
  public:
   // Keys as the door list gives them, at most 64; the empty ones match no
   // position.
-  DoorKeyMatcher(const std::vector<std::string>& keys, ScanPath path);
+  // The body asked for runs where this build holds it and the CPU runs
+  // it; otherwise the best that runs.
+  DoorKeyMatcher(const std::vector<std::string>& keys, ScanBody body);
 
   // Appends the occurrences of the non-empty keys that lie wholly in
   // text[0, n), by start; of a key without CR and LF only the first after
   // each CR (and the first of the text), which tells all that its later
   // ones would: the line they are in. Puts the position of every CR of the text
   // in crs, in order (room for n + 32 entries); gives the number of CRs. The
-  // text (under 4 GiB) is upper-cased (UpperAscii) and must be readable for
-  // kTextSlack bytes past n.
+  // text (under 4 GiB) is readied by Prepare and must be readable for
+  // kTextSlack bytes past n. Keys match case-blind either way (as
+  // UpperAscii folds: 'a' to 'z' alone).
   size_t FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
                  uint32_t* crs) const;
 
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
   size_t longest_key() const { return longest_; }
-  bool wide() const { return wide_; }
+  // The body that runs.
+  ScanBody body() const;
 
-  // Upper-cases 'a' to 'z' in place, with the chosen body; true when the
-  // text holds a NUL or a 1Ah byte.
-  bool FoldUpper(char* text, size_t n) const;
+  // Readies a text for FindAll, as the chosen body needs (upper-cases 'a'
+  // to 'z' in place, or leaves it as it is); true when it holds a NUL or a
+  // 1Ah byte.
+  bool Prepare(char* text, size_t n) const;
 
-  // True when this CPU runs the wide body.
-  static bool WideAvailable();
+  // The bodies this build holds, the portable one first.
+  static std::vector<ScanBody> BuiltBodies();
+  // True when this build holds the body and this CPU runs it.
+  static bool Runs(ScanBody body);
+  // "portable", "sse2", "ssse3", "avx2", "neon"; "best" for kBest.
+  static const char* BodyName(ScanBody body);
+  // The body of that name, or kBest for any other text (or none).
+  static ScanBody BodyNamed(const char* name);
 
  private:
   // A key as it is compared: its first eight bytes as a word under a mask,
@@ -60,7 +68,7 @@ class DoorKeyMatcher {
     uint64_t head_mask = 0;
     std::string text;
     uint64_t doors = 0;  // doors with the same key share it
-    size_t index = 0;    // into last_stretch_
+    size_t index = 0;    // into last_start_
     bool once_a_stretch = true;
   };
 
@@ -86,21 +94,18 @@ class DoorKeyMatcher {
   KeyFilter filter_{};
   uint64_t empty_keys_ = 0;
   size_t longest_ = 0;
-  int group_width_ = 1;  // bytes of a group's prefix
+  int group_width_ = 1;       // bytes of a group's prefix
+  uint32_t prefix_mask_ = 0;  // keeps them of a four-byte word
   bool any_key_ = false;
-  bool wide_ = false;
+  const FilterBody* vector_ = nullptr;  // null for the portable body
   // Set for the length of one FindAll call.
   mutable const char* text_ = nullptr;
   mutable size_t size_ = 0;
   mutable std::vector<KeyMatch>* out_ = nullptr;
   mutable std::vector<uint32_t> candidates_;  // of one slice
-  // Such a key is recorded once per stretch between two CRs: the CRs
-  // before the position being verified, and for each key that count when
-  // it was last recorded.
-  mutable const uint32_t* crs_ = nullptr;
-  mutable const uint32_t* crs_end_ = nullptr;
-  mutable size_t crs_before_ = 0;
-  mutable std::vector<size_t> last_stretch_;
+  // Such a key is recorded once per stretch between two CRs: for each key,
+  // one past the start of its last occurrence (0 for none).
+  mutable std::vector<size_t> last_start_;
 };
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -36,10 +37,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // continue a number), or false for one that may have a fraction or an
 // exponent. Six characters at most: no overflow.
 bool WholeValue(std::string_view text, int32_t* value) {
-  std::string_view skipped = " \t\n\r";
+  auto skipped = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  };
   size_t i = 0;
   auto skip = [&] {
-    while (i < text.size() && skipped.find(text[i]) != skipped.npos) ++i;
+    while (i < text.size() && skipped(text[i])) ++i;
   };
   skip();
   bool negative = i < text.size() && text[i] == '-';
@@ -47,9 +50,10 @@ bool WholeValue(std::string_view text, int32_t* value) {
   int32_t whole = 0;
   for (skip(); i < text.size() && IsDigit(text[i]); skip())
     whole = whole * 10 + (text[i++] - '0');
-  if (i < text.size() &&
-      std::string_view(".EeDd").find(text[i]) != std::string_view::npos)
-    return false;
+  if (i < text.size()) {
+    char c = text[i];
+    if (c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd') return false;
+  }
   *value = negative ? -whole : whole;
   return true;
 }
@@ -78,14 +82,43 @@ int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
   return AddRounded(accumulator, NumberValue(text));
 }
 
-// The eight characters after the first "(SPENT" of an upper-cased line, or
-// positions 7 to 14 when it has none.
-std::string_view TimeField(std::string_view upper_line) {
-  size_t p = upper_line.find(kSpent);
+// Where "(SPENT" first is in a line, case-blind (a line of the fast scan
+// may not be upper-cased), or npos. The "(" is looked for eight bytes a
+// step.
+size_t FindSpent(std::string_view line) {
+  constexpr size_t kLength = sizeof kSpent - 1;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const char* text = line.data();
+  size_t n = line.size();
+  for (size_t p = 0; p + kLength <= n;) {
+    uint64_t word;
+    if (p + 8 <= n) {
+      std::memcpy(&word, text + p, sizeof word);
+      word ^= kOnes * '(';
+      if (((word - kOnes) & ~word & (kOnes << 7)) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    // These eight bytes (or the last few) hold a "(": one by one.
+    for (size_t stop = std::min(p + 8, n); p < stop; ++p) {
+      if (text[p] != '(' || p + kLength > n) continue;
+      size_t i = 1;
+      while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
+      if (i == kLength) return p;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The eight characters after the first "(SPENT" of a line (case-blind), or
+// positions 7 to 14 when it has none. Number reading is case-blind too.
+std::string_view TimeField(std::string_view line) {
+  size_t p = FindSpent(line);
   size_t start = p == std::string_view::npos ? kPlainFieldEnd - kFieldLength
                                              : p + kFieldOffset;
-  if (start >= upper_line.size()) return {};
-  return upper_line.substr(start, kFieldLength);
+  if (start >= line.size()) return {};
+  return line.substr(start, kFieldLength);
 }
 
 void ShowProgress(Screen& screen, int percent) {
@@ -102,8 +135,14 @@ class Progress {
   Progress(Screen& screen, int64_t log_length)
       : screen_(screen), log_length_(log_length) {}
 
-  void Count(int64_t line_length) {
-    read_ += line_length;
+  void Count(int64_t line_length) { CountTo(read_ + line_length); }
+
+  // Characters read in all, and the count at which the shown value may
+  // next change (a caller may count on its own up to that).
+  int64_t read() const { return read_; }
+  int64_t next_change() const { return next_change_; }
+  void CountTo(int64_t read) {
+    read_ = read;
     if (read_ >= next_change_) Show();
   }
 
@@ -185,8 +224,9 @@ size_t DropNuls(char* text, size_t n) {
   return size_t(std::remove(text, text + n, '\0') - text);
 }
 
-// The fast scan. Each read is cut at a 1Ah, rid of NULs and upper-cased in
-// place (the line rules, the keys and "(SPENT" are then plain byte rules).
+// The fast scan. Each read is cut at a 1Ah and rid of NULs in place, and
+// upper-cased where the filter body needs it; keys and "(SPENT" are found
+// case-blind.
 // All keys are found in the whole read at once; then the lines are walked.
 // A line longer than the room before the read area is taken in parts that
 // overlap by the longest key, so no key or time field is cut.
@@ -196,7 +236,7 @@ class FastScan {
            const std::vector<std::string>& keys, const LogScanOptions& options,
            std::vector<DoorUse>* uses)
       : file_(file),
-        matcher_(keys, options.path),
+        matcher_(keys, options.body),
         progress_(screen, log_length),
         uses_(uses),
         read_size_(std::max<size_t>(options.read_size, 1)),
@@ -229,7 +269,7 @@ class FastScan {
     }
     // Upper-casing leaves NUL and 1Ah as they are, and what follows a 1Ah is
     // never used.
-    bool special = matcher_.FoldUpper(area, *got);
+    bool special = matcher_.Prepare(area, *got);
     if (const void* eof = special ? std::memchr(area, kEof, *got) : nullptr) {
       *got = size_t(static_cast<const char*>(eof) - area);
       end_ = true;
@@ -257,6 +297,8 @@ class FastScan {
     }
     carry_ = 0;
     for (;;) {
+      if (!in_line_ && pending_ == 0 && matcher_.empty_keys() == 0)
+        PlainLines(data, n, &at);
       size_t end = LineEnd(data, n, at);
       if (end < n) {
         EndLine(data, at, end);
@@ -273,6 +315,44 @@ class FastScan {
       KeepRest(data, n, at);
       return;
     }
+  }
+
+  // Takes the tested lines from at on that no key can be in, up to the
+  // line where the next match starts or the last whole line of the read:
+  // they only count towards the progress.
+  void PlainLines(const char* data, size_t n, Cursor* at) {
+    while (next_match_ < matches_.size() &&
+           matches_[next_match_].start < at->line_start)
+      ++next_match_;
+    size_t next_key =
+        next_match_ < matches_.size() ? matches_[next_match_].start : SIZE_MAX;
+    size_t line_start = at->line_start, counted = at->counted;
+    size_t i = next_cr_;
+    while (i < cr_count_ && crs_[i] < counted) ++i;
+    // Whether an LF goes with the read's last CR is for the general walk.
+    size_t end = cr_count_;
+    if (end > i && crs_[end - 1] + 1 >= n) --end;
+    int64_t read = progress_.read(), next_change = progress_.next_change();
+    for (; i < end; ++i) {
+      size_t c = crs_[i];
+      // A CR after an LF of the line is text: the lines around it are left
+      // to the general walk.
+      if (c != line_start && data[c - 1] == kLf) break;
+      if (c >= next_key) break;
+      read += int64_t(c - counted);
+      if (read >= next_change) {
+        progress_.CountTo(read);
+        next_change = progress_.next_change();
+      }
+      line_start = counted = c + 1 + (data[c + 1] == kLf);
+    }
+    if (line_start != at->line_start) {
+      tested_any_ = true;
+      progress_.CountTo(read);
+    }
+    next_cr_ = i;
+    at->line_start = line_start;
+    at->counted = counted;
   }
 
   // The CR that ends the line, or n. A CR right after an LF of the line's
@@ -327,7 +407,7 @@ class FastScan {
       return;
     }
     if (time_done_) return;
-    size_t p = part.find(kSpent);
+    size_t p = FindSpent(part);
     // A field cut by the end of the read lies in the overlap: next time.
     if (p == std::string_view::npos || p + kSpentSpan > part.size()) return;
     AddTime(part.substr(p + kFieldOffset, kFieldLength));
@@ -342,8 +422,7 @@ class FastScan {
     if (follow_up_door_ >= 0) {
       if (time_done_) return;
       // A long line without "(SPENT" takes its field from its start.
-      bool from_start =
-          continued && part.find(kSpent) == std::string_view::npos;
+      bool from_start = continued && FindSpent(part) == std::string_view::npos;
       AddTime(TimeField(from_start ? plain_field_ : part));
       return;
     }
@@ -488,7 +567,9 @@ int ProgressPercent(int64_t characters_read, int64_t log_length) {
 Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
                   const std::vector<std::string>& keys,
                   std::vector<DoorUse>* uses) {
-  return AnalyzeLogWith(fs, screen, log_name, keys, LogScanOptions(), uses);
+  LogScanOptions options;
+  options.body = DoorKeyMatcher::BodyNamed(std::getenv("QUORVEL_SCAN_BODY"));
+  return AnalyzeLogWith(fs, screen, log_name, keys, options, uses);
 }
 
 Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,

@@ -43,11 +43,14 @@ Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
 
 struct LogScanOptions {
   size_t read_size = 256 * 1024;  // bytes taken from the file at a time
-  ScanPath path = ScanPath::kBest;
+  ScanBody body = ScanBody::kBest;
 };
 
 // AnalyzeLog with a chosen buffer and filter body (the results are the same
-// for all of them).
+// for all of them). AnalyzeLog takes the body named by the environment
+// variable QUORVEL_SCAN_BODY ("portable", "sse2", "ssse3", "avx2",
+// "neon"), where
+// set, for timing each body; the best the CPU runs otherwise.
 Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
                       const std::vector<std::string>& keys,
                       const LogScanOptions& options,

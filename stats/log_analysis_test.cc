@@ -13,6 +13,15 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
+}  // namespace
+
+// Test names and messages name a body as the setting does.
+void PrintTo(ScanBody body, std::ostream* out) {
+  *out << DoorKeyMatcher::BodyName(body);
+}
+
+namespace {
+
 // Every screen call in order, so that two runs can be compared call by call.
 struct SpyScreen : Screen {
   void Write(std::string_view text) override {
@@ -210,7 +219,7 @@ class RandomLog {
   std::mt19937 random_;
 };
 
-class FastScanTest : public LogAnalysisTest {
+class ScanComparison : public LogAnalysisTest {
  protected:
   struct Run {
     std::vector<DoorUse> uses;
@@ -245,36 +254,40 @@ class FastScanTest : public LogAnalysisTest {
     }
     EXPECT_EQ(plain.screen, fast.screen);
   }
+};
 
-  // Both filter bodies, where the CPU has the wide one.
-  static std::vector<ScanPath> Paths() {
-    if (DoorKeyMatcher::WideAvailable())
-      return {ScanPath::kPortable, ScanPath::kWide};
-    return {ScanPath::kPortable};
+// Each filter body this build holds, where the CPU runs it.
+class FastScanTest : public ScanComparison,
+                     public ::testing::WithParamInterface<ScanBody> {
+ protected:
+  void SetUp() override {
+    ScanComparison::SetUp();
+    if (!DoorKeyMatcher::Runs(GetParam()))
+      GTEST_SKIP() << "this CPU lacks what the "
+                   << DoorKeyMatcher::BodyName(GetParam()) << " body needs";
+    // The body asked for must be the one that runs, or the comparison
+    // proves nothing about it.
+    ASSERT_EQ(DoorKeyMatcher({"A"}, GetParam()).body(), GetParam());
   }
 };
 
-TEST_F(FastScanTest, GivesWhatThePlainReadingGivesOnRandomLogs) {
+TEST_P(FastScanTest, GivesWhatThePlainReadingGivesOnRandomLogs) {
   const size_t kReadSizes[] = {1, 2, 7, 33, 64, 200, 4096, 256 * 1024};
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     RandomLog random(seed);
     Keys keys = random.DoorKeys();
     Write("sysop.log", random.Log());
-    Run plain = Plainly(keys);
-    for (ScanPath path : Paths()) {
-      LogScanOptions options;
-      options.path = path;
-      options.read_size = kReadSizes[random.Below(8)];
-      SCOPED_TRACE("seed " + std::to_string(seed) + " read size " +
-                   std::to_string(options.read_size) +
-                   (path == ScanPath::kWide ? " wide" : " portable"));
-      ExpectSame(plain, Fast(keys, options));
-      if (HasFailure()) return;
-    }
+    LogScanOptions options;
+    options.body = GetParam();
+    options.read_size = kReadSizes[random.Below(8)];
+    SCOPED_TRACE("seed " + std::to_string(seed) + " read size " +
+                 std::to_string(options.read_size));
+    ExpectSame(Plainly(keys), Fast(keys, options));
+    if (HasFailure()) return;
   }
 }
 
-TEST_F(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
+TEST_P(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
   struct Case {
     const char* name;
     std::string log;
@@ -295,11 +308,10 @@ TEST_F(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
     SCOPED_TRACE(c.name);
     Write("sysop.log", c.log);
     Run plain = Plainly({"TW", "tw2", "", "\x82"});
-    for (ScanPath path : Paths()) {
-      for (size_t read_size : {1, 13, 64, 1000}) {
-        SCOPED_TRACE(read_size);
-        ExpectSame(plain, Fast({"TW", "tw2", "", "\x82"}, {read_size, path}));
-      }
+    for (size_t read_size : {1, 13, 64, 1000}) {
+      SCOPED_TRACE(read_size);
+      ExpectSame(plain,
+                 Fast({"TW", "tw2", "", "\x82"}, {read_size, GetParam()}));
     }
   }
 }
@@ -307,7 +319,7 @@ TEST_F(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
 // The time stops at a limit of a long, and the door keeps the note that it
 // reached one even when later uses take the time back; one short of the
 // limit is no note.
-TEST_F(FastScanTest, TimeAtALimitIsNotedOnce) {
+TEST_P(FastScanTest, TimeAtALimitIsNotedOnce) {
   const struct {
     const char* what;
     std::string times;  // the follow-up lines' fields, one use each
@@ -331,13 +343,41 @@ TEST_F(FastScanTest, TimeAtALimitIsNotedOnce) {
     ASSERT_EQ(plain.uses.size(), 1u);
     EXPECT_EQ(plain.uses[0].time, c.time);
     EXPECT_EQ(plain.uses[0].limit, c.limit);
-    for (ScanPath path : Paths()) ExpectSame(plain, Fast({"A"}, {4096, path}));
+    ExpectSame(plain, Fast({"A"}, {4096, GetParam()}));
   }
 }
 
-TEST_F(FastScanTest, LogOfNulsAloneShowsZeroPercent) {
+INSTANTIATE_TEST_SUITE_P(Bodies, FastScanTest,
+                         ::testing::ValuesIn(DoorKeyMatcher::BuiltBodies()),
+                         [](const ::testing::TestParamInfo<ScanBody>& param) {
+                           return std::string(
+                               DoorKeyMatcher::BodyName(param.param));
+                         });
+
+// A body that this build lacks, or that the CPU cannot run, gives way to
+// the best one that runs; the setting's names are read exactly.
+TEST(ScanBodyChoice, FallsBackToABodyThatRuns) {
+  // The best is the first vector body that runs (they are listed best
+  // first, after the portable one), or the portable one.
+  std::vector<ScanBody> built = DoorKeyMatcher::BuiltBodies();
+  ScanBody best = ScanBody::kPortable;
+  for (size_t i = built.size(); i-- > 1;)
+    if (DoorKeyMatcher::Runs(built[i])) best = built[i];
+  for (ScanBody asked : {ScanBody::kBest, ScanBody::kPortable, ScanBody::kSse2,
+                         ScanBody::kSsse3, ScanBody::kAvx2, ScanBody::kNeon}) {
+    SCOPED_TRACE(DoorKeyMatcher::BodyName(asked));
+    EXPECT_EQ(DoorKeyMatcher({"TW"}, asked).body(),
+              DoorKeyMatcher::Runs(asked) ? asked : best);
+  }
+  EXPECT_EQ(DoorKeyMatcher::BodyNamed("sse2"), ScanBody::kSse2);
+  EXPECT_EQ(DoorKeyMatcher::BodyNamed("portable"), ScanBody::kPortable);
+  EXPECT_EQ(DoorKeyMatcher::BodyNamed("AVX2"), ScanBody::kBest);
+  EXPECT_EQ(DoorKeyMatcher::BodyNamed(nullptr), ScanBody::kBest);
+}
+
+TEST_P(FastScanTest, LogOfNulsAloneShowsZeroPercent) {
   Write("sysop.log", std::string(5, '\0') + "\x1A" + "ran A\r\n");
-  Run fast = Fast({"A"}, {});
+  Run fast = Fast({"A"}, {256 * 1024, GetParam()});
   EXPECT_EQ(fast.screen, Plainly({"A"}).screen);
   EXPECT_EQ(fast.screen, "\xFE analyzing sysop log file |@28  0%|@28done\n");
 }

@@ -1,0 +1,97 @@
+// The filter body for x86-64 CPUs with SSSE3 but without AVX2 (most of
+// those made before AVX2): the AVX2 body's byte shuffles on 16 positions at
+// a time, 64 positions a step. Its functions are built for SSSE3 alone and
+// entered only when the CPU reports it; they use no POPCNT, which some of
+// these CPUs lack.
+#include <tmmintrin.h>
+
+#include "stats/door_key_filter.h"
+
+namespace quorvel {
+namespace {
+
+#define QV_SSSE3 __attribute__((target("ssse3")))
+
+QV_SSSE3 __m128i Load(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+QV_SSSE3 __m128i Table(const uint8_t* sixteen) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
+}
+
+struct Tables {
+  __m128i low[3], high[3];
+};
+
+// The buckets that bytes v allow as fingerprint byte k.
+QV_SSSE3 __m128i Allowed(const Tables& t, int k, __m128i v) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  __m128i low = _mm_shuffle_epi8(t.low[k], _mm_and_si128(v, nibble));
+  __m128i top = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+  return _mm_and_si128(low, _mm_shuffle_epi8(t.high[k], top));
+}
+
+// The positions of the 16 at p whose first three fingerprint bytes pass
+// (as in the AVX2 body), as bits.
+QV_SSSE3 uint64_t Passing(const Tables& t, const char* p) {
+  __m128i hit =
+      _mm_and_si128(Allowed(t, 0, Load(p)), Allowed(t, 1, Load(p + 1)));
+  hit = _mm_and_si128(hit, Allowed(t, 2, Load(p + 2)));
+  return 0xFFFFu &
+         ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(hit, _mm_setzero_si128())));
+}
+
+QV_SSSE3 uint64_t LineEnds(const char* p) {
+  return unsigned(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), _mm_set1_epi8('\r'))));
+}
+
+// Appends the positions base + bit of the bits; two are written whether
+// they exist or not, without a branch (a 64-byte block rarely holds more).
+uint32_t* AppendPositions(uint32_t* out, uint32_t base, uint64_t bits) {
+  constexpr uint64_t kTop = uint64_t(1) << 63;
+  for (int i = 0; i < 2; ++i) {
+    *out = base + unsigned(__builtin_ctzll(bits | kTop));
+    out += bits != 0;
+    bits &= bits - 1;
+  }
+  for (; bits != 0; bits &= bits - 1)
+    *out++ = base + unsigned(__builtin_ctzll(bits));
+  return out;
+}
+
+}  // namespace
+
+bool Ssse3Runs() { return __builtin_cpu_supports("ssse3"); }
+
+QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
+                            size_t start, size_t end, uint32_t* candidates,
+                            uint32_t** crs) {
+  Tables t;
+  for (int k = 0; k < 3; ++k) {
+    t.low[k] = Table(filter.low4[k]);
+    t.high[k] = Table(filter.high4[k]);
+  }
+  uint32_t* next_cr = *crs;
+  uint32_t* next_candidate = candidates;
+  for (size_t base = start; base < end; base += 64) {
+    const char* p = text + base;
+    uint64_t line_ends = LineEnds(p) | LineEnds(p + 16) << 16 |
+                         LineEnds(p + 32) << 32 | LineEnds(p + 48) << 48;
+    uint64_t mask = Passing(t, p) | Passing(t, p + 16) << 16 |
+                    Passing(t, p + 32) << 32 | Passing(t, p + 48) << 48;
+    if (end - base < 64) {
+      uint64_t inside = (uint64_t(1) << (end - base)) - 1;
+      line_ends &= inside;
+      mask &= inside;
+    }
+    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
+    if (mask != 0)
+      next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
+  }
+  *crs = next_cr;
+  return size_t(next_candidate - candidates);
+}
+
+}  // namespace quorvel
