@@ -9,7 +9,7 @@ std::span<const FilterBody> VectorBodies() {
   static const FilterBody kBodies[] = {
       {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, Avx2FindSpecial},
       {ScanBody::kSsse3, "ssse3", Ssse3Runs, Ssse3Filter, Sse2FindSpecial},
-      {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, Sse2FoldUpper},
+      {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, Sse2FindSpecial},
   };
   return kBodies;
 }
