@@ -85,7 +85,6 @@ bool Avx2FindSpecial(char* text, size_t n);
 bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, uint32_t** crs);
-bool Sse2FoldUpper(char* text, size_t n);
 bool Sse2FindSpecial(char* text, size_t n);
 
 bool Ssse3Runs();
