@@ -2,12 +2,9 @@
 // QUORVEL_DRIVE_X or the ancestors of the current directory, and file names
 // matched case-blind (see dos_path.h for the rules).
 #include <dirent.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +13,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
+#include "platform/host.h"
 
 namespace quorvel {
 namespace {
@@ -99,15 +97,6 @@ bool Found(const Walk& walk, const std::vector<std::string>& parts,
   return walk.matched + 1 >= parts.size() && IsDirectory(walk.parent);
 }
 
-std::string CurrentDirectory() {
-  std::vector<char> buf(PATH_MAX);
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return "";
-    buf.resize(buf.size() * 2);
-  }
-  return buf.data();
-}
-
 std::string ParentOf(const std::string& dir) {
   size_t slash = dir.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : dir.substr(0, slash);
@@ -117,7 +106,7 @@ std::string ParentOf(const std::string& dir) {
 // the name.
 std::optional<std::string> UnderAncestor(const std::vector<std::string>& parts,
                                          bool directory_only) {
-  std::string root = CurrentDirectory();
+  std::string root = CurrentDirectoryText();
   if (root.empty() || root[0] != '/') return std::nullopt;
   for (;;) {
     Walk walk = WalkUnder(root, parts);
@@ -146,7 +135,7 @@ std::string RealPath(const std::string& path) {
 
 bool HoldsCurrentDirectory(const std::string& root) {
   std::string real = RealPath(root);
-  std::string cwd = CurrentDirectory();
+  std::string cwd = CurrentDirectoryText();
   if (real.empty() || cwd.compare(0, real.size(), real) != 0) return false;
   return cwd.size() == real.size() || real == "/" || cwd[real.size()] == '/';
 }

@@ -1,17 +1,14 @@
 // File identities on a POSIX host: device and inode number (stat follows
 // links, and a bind mount keeps both), and the name with its directory
 // made a real path.
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/file_identity.h"
+#include "platform/host.h"
 
 namespace quorvel {
 namespace {
@@ -23,15 +20,6 @@ std::string RealPath(const std::string& path) {
   std::string result = real;
   ::free(real);
   return result;
-}
-
-std::string CurrentDirectory() {
-  std::vector<char> buf(PATH_MAX);
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return "";
-    buf.resize(buf.size() * 2);
-  }
-  return buf.data();
 }
 
 // The directory part made real (or at least absolute when it does not
@@ -49,7 +37,7 @@ std::string ResolvedName(const std::string& path) {
   }
   std::string real_dir = RealPath(dir);
   if (real_dir.empty())
-    real_dir = dir[0] == '/' ? dir : CurrentDirectory() + "/" + dir;
+    real_dir = dir[0] == '/' ? dir : CurrentDirectoryText() + "/" + dir;
   if (real_dir != "/") real_dir += '/';
   return real_dir + leaf;
 }

@@ -22,9 +22,10 @@ void UnsetEnvironment(const std::string& name);
 // without the notion). Meant for a child process a test made for it.
 bool BecomeUnprivilegedUser();
 
-// The current directory's host path, for a message that says where a
-// program looked: code page 437 bytes (on Windows a character the code page
-// lacks becomes "?"); "" when the host cannot tell.
+// The current directory's host path: on POSIX its bytes as they are (the
+// path the platform layer resolves names against), on Windows code page 437
+// bytes for a message (a character the code page lacks becomes "?"); ""
+// when the host cannot tell.
 std::string CurrentDirectoryText();
 
 }  // namespace quorvel
