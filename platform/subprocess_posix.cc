@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/subprocess.h"
 
@@ -29,19 +31,37 @@ std::mutex start_mutex;
 
 void CloseOnExec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
-[[noreturn]] void StartChild(const std::vector<std::string>& argv,
-                             const std::string& cwd,
-                             const std::map<std::string, std::string>& env,
-                             int out_fd) {
-  if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
-  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-  for (const auto& [name, value] : env)
-    ::setenv(name.c_str(), value.c_str(), 1);
+// What a child needs to start, made before the fork: after it, a child of a
+// process with other threads may call nothing that takes a lock (malloc,
+// setenv), or it can wait for good on a lock another thread held.
+struct ChildStart {
+  ChildStart(const std::vector<std::string>& argv, const std::string& dir,
+             const std::map<std::string, std::string>& env)
+      : cwd(dir) {
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string text = *entry;
+      if (env.count(text.substr(0, text.find('='))) == 0)
+        strings.push_back(text);
+    }
+    for (const auto& [name, value] : env) strings.push_back(name + "=" + value);
+    for (const std::string& text : strings)
+      envp.push_back(const_cast<char*>(text.c_str()));
+    envp.push_back(nullptr);
+  }
+
+  std::string cwd;
   std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
+  std::vector<std::string> strings;  // the environment's NAME=value texts
+  std::vector<char*> envp;
+};
+
+[[noreturn]] void StartChild(const ChildStart& start, int out_fd) {
+  if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
+  if (!start.cwd.empty() && ::chdir(start.cwd.c_str()) != 0) ::_exit(127);
+  ::execvpe(start.args[0], start.args.data(), start.envp.data());
   ::_exit(127);
 }
 
@@ -90,6 +110,7 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
                                const SubprocessOptions& options) {
   SubprocessResult result;
   if (argv.empty()) return result;
+  ChildStart start(argv, cwd, env);
   std::unique_lock<std::mutex> starting(start_mutex);
   int out[2];
   if (::pipe(out) != 0) return result;
@@ -108,7 +129,7 @@ SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
   }
   if (pid == 0) {
     if (out[0] >= 0) ::close(out[0]);
-    StartChild(argv, cwd, env, out[1]);
+    StartChild(start, out[1]);
   }
   starting.unlock();
   ::close(out[1]);
@@ -146,10 +167,11 @@ SubprocessResult RunInTerminal(const std::vector<std::string>& argv,
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   int terminal = -1;
+  ChildStart start(argv, cwd, env);
   std::unique_lock<std::mutex> starting(start_mutex);
   pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
   if (pid < 0) return result;
-  if (pid == 0) StartChild(argv, cwd, env, -1);
+  if (pid == 0) StartChild(start, -1);
   CloseOnExec(terminal);
   starting.unlock();
   result.output = ReadAll(terminal);
