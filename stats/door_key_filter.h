@@ -54,22 +54,39 @@ constexpr size_t kSlice = 16 * 1024;
 // Which filter body to run: the best the CPU runs, or one named.
 enum class ScanBody { kBest, kPortable, kSse2, kSsse3, kAvx2, kNeon };
 
+// What a body notes of a slice besides its candidates, for the lines. The
+// CRs are bits: bit p % 64 of word p / 64 stands for position p. For each
+// word, ends_before counts the bytes before it that end lines: the CRs, and
+// each LF right after a CR (with the CR, in its word).
+struct SliceMarks {
+  uint64_t* crs;
+  uint32_t* ends_before;
+  uint32_t ends = 0;     // the count so far
+  bool special = false;  // a NUL or a 1Ah is among the positions
+  // An LF that is not right after a CR is right before one.
+  bool lone_lf_cr = false;
+};
+
 // A vector body. filter looks at the positions start to end - 1 of text
-// (end - start at most kSlice). It puts each position whose fingerprint
-// passes in candidates (room for end - start + 32), in order, and gives
-// their count. It appends the position of each CR to *crs (which has room
-// for end - start + 32 entries: a few are written past the last) and moves
-// *crs past them. text must be readable for kTextSlack bytes past end.
-// prepare readies a text for filter and tells whether it holds a NUL or a
-// 1Ah byte: a body whose filter is case-blind leaves the text as it is, the
-// others upper-case 'a' to 'z' in place.
+// (start a multiple of 64, end - start at most kSlice). It puts each
+// position whose fingerprint passes in candidates (room for end - start +
+// 64), in order, and gives their count. For each word that holds positions
+// start to end - 1 it writes marks->crs (whole, the bits at or past end
+// clear) and marks->ends_before (from marks->ends, which it moves on; the
+// LF after a CR at end - 1 is counted when the byte at end is one). It sets
+// marks->special when a NUL or a 1Ah is among those positions, and
+// marks->lone_lf_cr when a position p among them is not a CR and is
+// followed by an LF and a CR (p + 2 may lie past end); it never clears
+// them. text must be readable for kTextSlack bytes past end. fold is null
+// for a body whose filter is case-blind; the others need the text
+// upper-cased ('a' to 'z') first, and fold does that in place.
 struct FilterBody {
   ScanBody id;
   const char* name;
   bool (*runs)();  // true when the CPU has what the body needs
   size_t (*filter)(const KeyFilter& filter, const char* text, size_t start,
-                   size_t end, uint32_t* candidates, uint32_t** crs);
-  bool (*prepare)(char* text, size_t n);
+                   size_t end, uint32_t* candidates, SliceMarks* marks);
+  void (*fold)(char* text, size_t n);
 };
 
 // The vector bodies this build holds, best first (none on a CPU family
@@ -79,22 +96,20 @@ std::span<const FilterBody> VectorBodies();
 // The bodies, each defined in its own source built only where it applies.
 bool Avx2Runs();
 size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
-                  size_t end, uint32_t* candidates, uint32_t** crs);
-bool Avx2FindSpecial(char* text, size_t n);
+                  size_t end, uint32_t* candidates, SliceMarks* marks);
 
 bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
-                  size_t end, uint32_t* candidates, uint32_t** crs);
-bool Sse2FindSpecial(char* text, size_t n);
+                  size_t end, uint32_t* candidates, SliceMarks* marks);
 
 bool Ssse3Runs();
 size_t Ssse3Filter(const KeyFilter& filter, const char* text, size_t start,
-                   size_t end, uint32_t* candidates, uint32_t** crs);
+                   size_t end, uint32_t* candidates, SliceMarks* marks);
 
 bool NeonRuns();
 size_t NeonFilter(const KeyFilter& filter, const char* text, size_t start,
-                  size_t end, uint32_t* candidates, uint32_t** crs);
-bool NeonFoldUpper(char* text, size_t n);
+                  size_t end, uint32_t* candidates, SliceMarks* marks);
+void NeonFoldUpper(char* text, size_t n);
 
 }  // namespace quorvel
 

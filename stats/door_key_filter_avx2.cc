@@ -58,20 +58,36 @@ __attribute__((target("avx2"))) uint64_t Passing(const Tables& t,
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
 }
 
-__attribute__((target("avx2"))) uint64_t LineEnds(const char* p) {
+// The bytes of the 32 at p that are c, as bits.
+__attribute__((target("avx2"))) uint64_t Equal(const char* p, char c) {
   return unsigned(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(p), _mm256_set1_epi8('\r'))));
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(p), _mm256_set1_epi8(c))));
+}
+
+// The same for the 64 at p.
+__attribute__((target("avx2"))) uint64_t Equal64(const char* p, char c) {
+  return Equal(p, c) | Equal(p + 32, c) << 32;
+}
+
+// The bytes of the 32 at p that are NUL or 1Ah, as bits.
+__attribute__((target("avx2"))) uint64_t Special(const char* p) {
+  __m256i v = Load(p);
+  __m256i special =
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
+                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1A)));
+  return unsigned(_mm256_movemask_epi8(special));
 }
 
 }  // namespace
 
-bool Avx2Runs() { return __builtin_cpu_supports("avx2"); }
+// Every CPU with AVX2 has POPCNT too; both are asked, to be sure.
+bool Avx2Runs() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
 
-__attribute__((target("avx2"))) size_t Avx2Filter(const KeyFilter& filter,
-                                                  const char* text,
-                                                  size_t start, size_t end,
-                                                  uint32_t* candidates,
-                                                  uint32_t** crs) {
+__attribute__((target("avx2,popcnt"))) size_t Avx2Filter(
+    const KeyFilter& filter, const char* text, size_t start, size_t end,
+    uint32_t* candidates, SliceMarks* marks) {
   Tables t;
   for (int k = 0; k < 3; ++k) {
     t.low[k] = Table(filter.low4[k]);
@@ -79,38 +95,36 @@ __attribute__((target("avx2"))) size_t Avx2Filter(const KeyFilter& filter,
   }
   // Fingerprint bytes at or past the width allow every byte: no need to
   // leave them out. 64 positions a step, the last step cut at the end.
-  uint32_t* next_cr = *crs;
   uint32_t* next_candidate = candidates;
+  uint64_t special = 0, lone = 0;
+  uint32_t ends = marks->ends;
   for (size_t base = start; base < end; base += 64) {
     const char* p = text + base;
-    uint64_t line_ends = LineEnds(p) | LineEnds(p + 32) << 32;
+    uint64_t crs = Equal64(p, '\r');
+    uint64_t lf_next = Equal64(p + 1, '\n');
+    uint64_t lone_here = ~crs & lf_next & Equal64(p + 2, '\r');
+    uint64_t odd = Special(p) | Special(p + 32) << 32;
     uint64_t mask = Passing(t, p) | Passing(t, p + 32) << 32;
     if (end - base < 64) {
       uint64_t inside = (uint64_t(1) << (end - base)) - 1;
-      line_ends &= inside;
+      crs &= inside;
+      lone_here &= inside;
+      odd &= inside;
       mask &= inside;
     }
-    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
+    marks->crs[base / 64] = crs;
+    marks->ends_before[base / 64] = ends;
+    ends += unsigned(__builtin_popcountll(crs) +
+                     __builtin_popcountll(crs & lf_next));
+    special |= odd;
+    lone |= lone_here;
     if (mask != 0)
       next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
-  *crs = next_cr;
+  marks->ends = ends;
+  if (special != 0) marks->special = true;
+  if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next_candidate - candidates);
-}
-
-__attribute__((target("avx2"))) bool Avx2FindSpecial(char* text, size_t n) {
-  const __m256i eof = _mm256_set1_epi8(0x1A);
-  __m256i special = _mm256_setzero_si256();
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    __m256i v = Load(text + i);
-    special = _mm256_or_si256(
-        special, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
-                                 _mm256_cmpeq_epi8(v, eof)));
-  }
-  bool found = !_mm256_testz_si256(special, special);
-  for (; i < n; ++i) found = found || text[i] == '\0' || text[i] == 0x1A;
-  return found;
 }
 
 }  // namespace quorvel

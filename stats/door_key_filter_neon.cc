@@ -34,16 +34,16 @@ uint8x8_t Allowed(const Tables& t, int k, uint8x8_t v) {
   return vand_u8(low, vtbl1_u8(t.high[k], vshr_n_u8(v, 5)));
 }
 
-uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
+uint32_t* AppendPositions(uint32_t* out, uint32_t base, uint64_t bits) {
   for (; bits != 0; bits &= bits - 1)
-    *out++ = base + unsigned(__builtin_ctz(bits));
+    *out++ = base + unsigned(__builtin_ctzll(bits));
   return out;
 }
 
 }  // namespace
 
 size_t NeonFilter(const KeyFilter& filter, const char* text, size_t start,
-                  size_t end, uint32_t* candidates, uint32_t** crs) {
+                  size_t end, uint32_t* candidates, SliceMarks* marks) {
   Tables t;
   for (int k = 0; k < kFingerprint; ++k) {
     for (int i = 0; i < 4; ++i)
@@ -52,51 +52,66 @@ size_t NeonFilter(const KeyFilter& filter, const char* text, size_t start,
   }
   const int width = filter.width;
   const uint8x8_t cr = vdup_n_u8('\r');
-  uint32_t* next_cr = *crs;
+  const uint8x8_t lf = vdup_n_u8('\n');
+  const uint8x8_t eof = vdup_n_u8(0x1A);
   uint32_t* next_candidate = candidates;
-  for (size_t base = start; base < end; base += 8) {
-    const char* p = text + base;
-    uint8x8_t v = Load(p);
-    unsigned line_ends = Mask(vceq_u8(v, cr));
-    uint8x8_t hit = Allowed(t, 0, v);
-    if (width > 1) hit = vand_u8(hit, Allowed(t, 1, Load(p + 1)));
-    if (width > 2) hit = vand_u8(hit, Allowed(t, 2, Load(p + 2)));
-    if (width > 3) hit = vand_u8(hit, Allowed(t, 3, Load(p + 3)));
-    unsigned mask = Mask(vtst_u8(hit, hit));
-    if (end - base < 8) {
-      unsigned inside = (1u << (end - base)) - 1;
-      line_ends &= inside;
+  uint64_t special = 0, lone = 0;
+  uint32_t ends = marks->ends;
+  // 64 positions a step, 8 at a time; the last step cut at the end.
+  for (size_t base = start; base < end; base += 64) {
+    uint64_t crs = 0, lf_next = 0, lone_here = 0, odd = 0, mask = 0;
+    for (int i = 0; i < 64; i += 8) {
+      const char* p = text + base + size_t(i);
+      uint8x8_t v = Load(p);
+      uint8x8_t is_cr = vceq_u8(v, cr);
+      uint8x8_t is_lf_next = vceq_u8(Load(p + 1), lf);
+      uint8x8_t is_lone =
+          vbic_u8(vand_u8(is_lf_next, vceq_u8(Load(p + 2), cr)), is_cr);
+      crs |= uint64_t(Mask(is_cr)) << i;
+      lf_next |= uint64_t(Mask(is_lf_next)) << i;
+      lone_here |= uint64_t(Mask(is_lone)) << i;
+      odd |= uint64_t(Mask(vorr_u8(vceq_u8(v, vdup_n_u8(0)), vceq_u8(v, eof))))
+             << i;
+      uint8x8_t hit = Allowed(t, 0, v);
+      if (width > 1) hit = vand_u8(hit, Allowed(t, 1, Load(p + 1)));
+      if (width > 2) hit = vand_u8(hit, Allowed(t, 2, Load(p + 2)));
+      if (width > 3) hit = vand_u8(hit, Allowed(t, 3, Load(p + 3)));
+      mask |= uint64_t(Mask(vtst_u8(hit, hit))) << i;
+    }
+    if (end - base < 64) {
+      uint64_t inside = (uint64_t(1) << (end - base)) - 1;
+      crs &= inside;
+      lone_here &= inside;
+      odd &= inside;
       mask &= inside;
     }
-    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
+    marks->crs[base / 64] = crs;
+    marks->ends_before[base / 64] = ends;
+    ends += unsigned(__builtin_popcountll(crs) +
+                     __builtin_popcountll(crs & lf_next));
+    special |= odd;
+    lone |= lone_here;
     next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
-  *crs = next_cr;
+  marks->ends = ends;
+  if (special != 0) marks->special = true;
+  if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next_candidate - candidates);
 }
 
-bool NeonFoldUpper(char* text, size_t n) {
+void NeonFoldUpper(char* text, size_t n) {
   auto* bytes = reinterpret_cast<uint8_t*>(text);
   const uint8x16_t a = vdupq_n_u8('a');
   const uint8x16_t letters = vdupq_n_u8(26);
   const uint8x16_t bit = vdupq_n_u8(0x20);
-  const uint8x16_t eof = vdupq_n_u8(0x1A);
-  uint8x16_t special = vdupq_n_u8(0);
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     uint8x16_t v = vld1q_u8(bytes + i);
-    special = vorrq_u8(special,
-                       vorrq_u8(vceqq_u8(v, vdupq_n_u8(0)), vceqq_u8(v, eof)));
     uint8x16_t lower = vcltq_u8(vsubq_u8(v, a), letters);
     vst1q_u8(bytes + i, veorq_u8(v, vandq_u8(lower, bit)));
   }
-  uint8x8_t any = vorr_u8(vget_low_u8(special), vget_high_u8(special));
-  bool found = vget_lane_u64(vreinterpret_u64_u8(any), 0) != 0;
-  for (; i < n; ++i) {
-    found = found || text[i] == '\0' || text[i] == 0x1A;
+  for (; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
-  }
-  return found;
 }
 
 }  // namespace quorvel

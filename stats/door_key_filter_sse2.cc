@@ -21,17 +21,6 @@ __m128i Load(const char* p) {
 
 unsigned Mask(__m128i v) { return unsigned(_mm_movemask_epi8(v)); }
 
-// Appends the positions base + bit of the bits; one is written whether it
-// exists or not, without a branch (a 16-byte step rarely holds more). No
-// popcount: SSE2 CPUs may lack it.
-uint32_t* AppendPositions(uint32_t* out, uint32_t base, unsigned bits) {
-  *out = base + unsigned(__builtin_ctz(bits | 0x10000u));
-  out += bits != 0;
-  for (bits &= bits - 1; bits != 0; bits &= bits - 1)
-    *out++ = base + unsigned(__builtin_ctz(bits));
-  return out;
-}
-
 // A position's first two bytes are compared as a pair where the exact
 // tables let few pairs through (four instructions a pair, against two a byte
 // for the stages).
@@ -112,10 +101,10 @@ inline __attribute__((always_inline)) unsigned Passing(const Setup& s, int i,
 // Appends the positions base + bit of mask that the exact tables let
 // through, without a branch on the tables.
 inline __attribute__((always_inline)) uint32_t* Exact(
-    const Setup& s, const unsigned char* bytes, size_t base, unsigned mask,
+    const Setup& s, const unsigned char* bytes, size_t base, uint64_t mask,
     uint32_t* next) {
   for (; mask != 0; mask &= mask - 1) {
-    size_t at = base + unsigned(__builtin_ctz(mask));
+    size_t at = base + unsigned(__builtin_ctzll(mask));
     *next = uint32_t(at);
     next += (s.exact[0][bytes[at]] & s.exact[1][bytes[at + 1]] &
              s.exact[2][bytes[at + 2]] & s.exact[3][bytes[at + 3]]) != 0;
@@ -123,74 +112,124 @@ inline __attribute__((always_inline)) uint32_t* Exact(
   return next;
 }
 
+// The set bits of a and b, counted in halves, quarters and nibbles (SSE2
+// CPUs may lack POPCNT).
+inline __attribute__((always_inline)) unsigned CountBits(uint64_t a,
+                                                         uint64_t b) {
+  __m128i v = _mm_set_epi64x(int64_t(b), int64_t(a));
+  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi8(0x55)));
+  const __m128i quarters = _mm_set1_epi8(0x33);
+  v = _mm_add_epi8(_mm_and_si128(v, quarters),
+                   _mm_and_si128(_mm_srli_epi16(v, 2), quarters));
+  v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi16(v, 4)), _mm_set1_epi8(0x0F));
+  __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+  return unsigned(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+}
+
+// What 16 positions at p tell of the lines, as bits: the CRs, the bytes
+// followed by an LF, the non-CRs followed by an LF and a CR, and the NUL
+// and 1Ah bytes.
+struct LineBits {
+  uint64_t crs, lf_next, lone, special;
+};
+
+inline __attribute__((always_inline)) LineBits Lines(const char* p, __m128i v) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  __m128i crs = _mm_cmpeq_epi8(v, cr);
+  __m128i lf_next = _mm_cmpeq_epi8(Load(p + 1), _mm_set1_epi8('\n'));
+  __m128i lone = _mm_andnot_si128(
+      crs, _mm_and_si128(lf_next, _mm_cmpeq_epi8(Load(p + 2), cr)));
+  __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)));
+  return {Mask(crs), Mask(lf_next), Mask(lone), Mask(special)};
+}
+
+// The positions start to end - 1 that pass(p, v) lets through (p the first
+// of 16 positions, v its 16 bytes; the passing ones as bits), then the
+// exact tables; 64 positions a step, with what they tell of the lines.
+template <typename Pass>
+inline __attribute__((always_inline)) size_t Blocks(
+    const Setup& s, const char* text, size_t start, size_t end,
+    uint32_t* candidates, SliceMarks* marks, Pass pass) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  uint32_t* next = candidates;
+  uint64_t special = 0, lone = 0;
+  uint32_t ends = marks->ends;
+  for (size_t base = start; base < end; base += 64) {
+    LineBits lines{0, 0, 0, 0};
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; i += 16) {
+      const char* p = text + base + size_t(i);
+      __m128i v = Load(p);
+      LineBits these = Lines(p, v);
+      lines.crs |= these.crs << i;
+      lines.lf_next |= these.lf_next << i;
+      lines.lone |= these.lone << i;
+      lines.special |= these.special << i;
+      mask |= uint64_t(pass(p, v)) << i;
+    }
+    if (end - base < 64) {
+      uint64_t inside = (uint64_t(1) << (end - base)) - 1;
+      lines.crs &= inside;
+      lines.lone &= inside;
+      lines.special &= inside;
+      mask &= inside;
+    }
+    marks->crs[base / 64] = lines.crs;
+    marks->ends_before[base / 64] = ends;
+    ends += CountBits(lines.crs, lines.crs & lines.lf_next);
+    special |= lines.special;
+    lone |= lines.lone;
+    next = Exact(s, bytes, base, mask, next);
+  }
+  marks->ends = ends;
+  if (special != 0) marks->special = true;
+  if (lone != 0) marks->lone_lf_cr = true;
+  return size_t(next - candidates);
+}
+
 // The positions start to end - 1 through every stage (none: every
 // position), then the exact tables.
 size_t Scan(const Setup& s, const char* text, size_t start, size_t end,
-            uint32_t* candidates, uint32_t** crs) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  const __m128i cr = _mm_set1_epi8('\r');
+            uint32_t* candidates, SliceMarks* marks) {
   const __m128i bit = _mm_set1_epi8(0x20);
-  uint32_t* next_cr = *crs;
-  uint32_t* next = candidates;
-  for (size_t base = start; base < end; base += 16) {
-    unsigned line_ends = Mask(_mm_cmpeq_epi8(Load(text + base), cr));
+  // Each stage its own row of compares, so that each jump into one
+  // always goes to the same place.
+  auto pass = [&s, bit](const char* p, __m128i) {
     unsigned mask = 0xFFFF;
-    // Each stage its own row of compares, so that each jump into one
-    // always goes to the same place.
     if (s.count > 0)
-      mask &= Passing(s, 0, _mm_or_si128(Load(text + base + s.offset[0]), bit));
+      mask &= Passing(s, 0, _mm_or_si128(Load(p + s.offset[0]), bit));
     if (s.count > 1)
-      mask &= Passing(s, 1, _mm_or_si128(Load(text + base + s.offset[1]), bit));
+      mask &= Passing(s, 1, _mm_or_si128(Load(p + s.offset[1]), bit));
     if (s.count > 2)
-      mask &= Passing(s, 2, _mm_or_si128(Load(text + base + s.offset[2]), bit));
-    if (end - base < 16) {
-      unsigned inside = (1u << (end - base)) - 1;
-      line_ends &= inside;
-      mask &= inside;
-    }
-    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
-    next = Exact(s, bytes, base, mask, next);
-  }
-  *crs = next_cr;
-  return size_t(next - candidates);
+      mask &= Passing(s, 2, _mm_or_si128(Load(p + s.offset[2]), bit));
+    return mask;
+  };
+  return Blocks(s, text, start, end, candidates, marks, pass);
 }
 
 // The positions start to end - 1 whose first two bytes (20h set) are one
 // of the n pairs.
 template <int n>
 size_t ScanPairs(const Setup& s, const char* text, size_t start, size_t end,
-                 uint32_t* candidates, uint32_t** crs) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  const __m128i cr = _mm_set1_epi8('\r');
+                 uint32_t* candidates, SliceMarks* marks) {
   const __m128i bit = _mm_set1_epi8(0x20);
-  uint32_t* next_cr = *crs;
-  uint32_t* next = candidates;
-  for (size_t base = start; base < end; base += 16) {
-    __m128i v = Load(text + base);
-    unsigned line_ends = Mask(_mm_cmpeq_epi8(v, cr));
+  auto pass = [&s, bit](const char* p, __m128i v) {
     __m128i first = _mm_or_si128(v, bit);
-    __m128i second = _mm_or_si128(Load(text + base + 1), bit);
+    __m128i second = _mm_or_si128(Load(p + 1), bit);
     __m128i any = _mm_and_si128(_mm_cmpeq_epi8(first, s.pair[0][0]),
                                 _mm_cmpeq_epi8(second, s.pair[0][1]));
     for (int i = 1; i < n; ++i)
       any = _mm_or_si128(any,
                          _mm_and_si128(_mm_cmpeq_epi8(first, s.pair[i][0]),
                                        _mm_cmpeq_epi8(second, s.pair[i][1])));
-    unsigned mask = Mask(any);
-    if (end - base < 16) {
-      unsigned inside = (1u << (end - base)) - 1;
-      line_ends &= inside;
-      mask &= inside;
-    }
-    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
-    next = Exact(s, bytes, base, mask, next);
-  }
-  *crs = next_cr;
-  return size_t(next - candidates);
+    return Mask(any);
+  };
+  return Blocks(s, text, start, end, candidates, marks, pass);
 }
 
 using ScanFn = size_t (*)(const Setup&, const char*, size_t, size_t, uint32_t*,
-                          uint32_t**);
+                          SliceMarks*);
 
 template <int... n>
 constexpr ScanFn kPairScans[] = {ScanPairs<n + 1>...};
@@ -253,7 +292,7 @@ void AddStage(Setup* s, const KeyFilter::Stage& stage) {
 bool Sse2Runs() { return true; }
 
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
-                  size_t end, uint32_t* candidates, uint32_t** crs) {
+                  size_t end, uint32_t* candidates, SliceMarks* marks) {
   Setup s;
   int compares = 0;
   for (const KeyFilter::Stage& stage : filter.stages) {
@@ -267,23 +306,8 @@ size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
   AddPairs(&s, filter);
   if (s.pairs > 0 && 2 * s.pairs < compares)
     return PairScans(std::make_integer_sequence<int, kMaxPairs>())[s.pairs - 1](
-        s, text, start, end, candidates, crs);
-  return Scan(s, text, start, end, candidates, crs);
-}
-
-bool Sse2FindSpecial(char* text, size_t n) {
-  const __m128i eof = _mm_set1_epi8(0x1A);
-  __m128i special = _mm_setzero_si128();
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = Load(text + i);
-    special = _mm_or_si128(special,
-                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                        _mm_cmpeq_epi8(v, eof)));
-  }
-  bool found = Mask(special) != 0;
-  for (; i < n; ++i) found = found || text[i] == '\0' || text[i] == 0x1A;
-  return found;
+        s, text, start, end, candidates, marks);
+  return Scan(s, text, start, end, candidates, marks);
 }
 
 }  // namespace quorvel

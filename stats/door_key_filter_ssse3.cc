@@ -42,9 +42,41 @@ QV_SSSE3 uint64_t Passing(const Tables& t, const char* p) {
          ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(hit, _mm_setzero_si128())));
 }
 
-QV_SSSE3 uint64_t LineEnds(const char* p) {
+// The bytes of the 16 at p that are c, as bits.
+QV_SSSE3 uint64_t Equal(const char* p, char c) {
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), _mm_set1_epi8(c))));
+}
+
+// The bytes of the 16 at p that are NUL or 1Ah, as bits.
+QV_SSSE3 uint64_t Special(const char* p) {
+  __m128i v = Load(p);
   return unsigned(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), _mm_set1_epi8('\r'))));
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)))));
+}
+
+// The bytes of the 64 at p that are c, and those that are NUL or 1Ah.
+QV_SSSE3 uint64_t Equal64(const char* p, char c) {
+  return Equal(p, c) | Equal(p + 16, c) << 16 | Equal(p + 32, c) << 32 |
+         Equal(p + 48, c) << 48;
+}
+QV_SSSE3 uint64_t Special64(const char* p) {
+  return Special(p) | Special(p + 16) << 16 | Special(p + 32) << 32 |
+         Special(p + 48) << 48;
+}
+
+// The set bits of a and b, counted with byte shuffles (some of these CPUs
+// lack POPCNT).
+QV_SSSE3 unsigned CountBits(uint64_t a, uint64_t b) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i bits =
+      _mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  __m128i v = _mm_set_epi64x(int64_t(b), int64_t(a));
+  __m128i low = _mm_shuffle_epi8(bits, _mm_and_si128(v, nibble));
+  __m128i high =
+      _mm_shuffle_epi8(bits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+  __m128i sums = _mm_sad_epu8(_mm_add_epi8(low, high), _mm_setzero_si128());
+  return unsigned(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 }
 
 // Appends the positions base + bit of the bits; two are written whether
@@ -67,30 +99,41 @@ bool Ssse3Runs() { return __builtin_cpu_supports("ssse3"); }
 
 QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
                             size_t start, size_t end, uint32_t* candidates,
-                            uint32_t** crs) {
+                            SliceMarks* marks) {
   Tables t;
   for (int k = 0; k < 3; ++k) {
     t.low[k] = Table(filter.low4[k]);
     t.high[k] = Table(filter.high4[k]);
   }
-  uint32_t* next_cr = *crs;
   uint32_t* next_candidate = candidates;
+  uint64_t special = 0, lone = 0;
+  uint32_t ends = marks->ends;
   for (size_t base = start; base < end; base += 64) {
     const char* p = text + base;
-    uint64_t line_ends = LineEnds(p) | LineEnds(p + 16) << 16 |
-                         LineEnds(p + 32) << 32 | LineEnds(p + 48) << 48;
+    uint64_t crs = Equal64(p, '\r');
+    uint64_t lf_next = Equal64(p + 1, '\n');
+    uint64_t lone_here = ~crs & lf_next & Equal64(p + 2, '\r');
+    uint64_t odd = Special64(p);
     uint64_t mask = Passing(t, p) | Passing(t, p + 16) << 16 |
                     Passing(t, p + 32) << 32 | Passing(t, p + 48) << 48;
     if (end - base < 64) {
       uint64_t inside = (uint64_t(1) << (end - base)) - 1;
-      line_ends &= inside;
+      crs &= inside;
+      lone_here &= inside;
+      odd &= inside;
       mask &= inside;
     }
-    next_cr = AppendPositions(next_cr, uint32_t(base), line_ends);
+    marks->crs[base / 64] = crs;
+    marks->ends_before[base / 64] = ends;
+    ends += CountBits(crs, crs & lf_next);
+    special |= odd;
+    lone |= lone_here;
     if (mask != 0)
       next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
-  *crs = next_cr;
+  marks->ends = ends;
+  if (special != 0) marks->special = true;
+  if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next_candidate - candidates);
 }
 

@@ -1,15 +1,14 @@
 // The vector bodies of x86-64 builds: AVX2 where the CPU has it, else SSSE3,
-// else SSE2 (which every x86-64 CPU has). All three filters are case-blind;
-// SSSE3 and SSE2 look for NUL and 1Ah with SSE2's loop.
+// else SSE2 (which every x86-64 CPU has). All three filters are case-blind.
 #include "stats/door_key_filter.h"
 
 namespace quorvel {
 
 std::span<const FilterBody> VectorBodies() {
   static const FilterBody kBodies[] = {
-      {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, Avx2FindSpecial},
-      {ScanBody::kSsse3, "ssse3", Ssse3Runs, Ssse3Filter, Sse2FindSpecial},
-      {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, Sse2FindSpecial},
+      {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, nullptr},
+      {ScanBody::kSsse3, "ssse3", Ssse3Runs, Ssse3Filter, nullptr},
+      {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, nullptr},
   };
   return kBodies;
 }

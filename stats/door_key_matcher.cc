@@ -3,6 +3,7 @@
 #include "stats/door_key_matcher.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstring>
 
@@ -332,9 +333,30 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
   }
 }
 
-void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
+bool DoorKeyMatcher::FindPortable(char* text, size_t n,
+                                  SliceMarks* marks) const {
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+  if (std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n)) return false;
+  size_t words = (n + 63) / 64;
+  std::fill(marks->crs, marks->crs + words, 0);
+  for (const char* p = text; (p = static_cast<const char*>(
+                                  std::memchr(p, '\r', size_t(text + n - p))));
+       ++p) {
+    auto at = size_t(p - text);
+    marks->crs[at / 64] |= uint64_t(1) << (at % 64);
+  }
+  for (size_t w = 0; w < words; ++w) {
+    marks->ends_before[w] = marks->ends;
+    for (uint64_t bits = marks->crs[w]; bits != 0; bits &= bits - 1) {
+      size_t c = w * 64 + size_t(std::countr_zero(bits));
+      marks->ends += 1 + (text[c + 1] == '\n');
+      if (c >= 2 && text[c - 1] == '\n' && text[c - 2] != '\r')
+        marks->lone_lf_cr = true;
+    }
+  }
+  if (!any_key_) return true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  if (!any_key_) return;
   const KeyFilter& f = filter_;
   for (size_t p = 0; p < n; ++p) {
     unsigned buckets = f.exact[0][bytes[p]];
@@ -343,40 +365,35 @@ void DoorKeyMatcher::FindPortable(const char* text, size_t n) const {
                f.exact[3][bytes[p + 3]];
     if (buckets != 0) VerifyAt(p);
   }
+  return true;
 }
 
-size_t DoorKeyMatcher::FindAll(const char* text, size_t n,
-                               std::vector<KeyMatch>* out,
-                               uint32_t* crs) const {
+bool DoorKeyMatcher::FindWithVector(char* text, size_t n,
+                                    SliceMarks* marks) const {
+  if (vector_->fold != nullptr) vector_->fold(text, n);
+  candidates_.resize(kSlice + 64);
+  for (size_t start = 0; start < n; start += kSlice) {
+    size_t found =
+        vector_->filter(filter_, text, start, std::min(n, start + kSlice),
+                        candidates_.data(), marks);
+    if (marks->special) return false;
+    for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
+  }
+  return true;
+}
+
+bool DoorKeyMatcher::FindAll(char* text, size_t n, std::vector<KeyMatch>* out,
+                             SliceMarks* marks) const {
   text_ = text;
   size_ = n;
   out_ = out;
   std::fill(last_start_.begin(), last_start_.end(), 0);
-  uint32_t* next_cr = crs;
-  if (vector_ != nullptr) {
-    candidates_.resize(kSlice + 32);
-    for (size_t start = 0; start < n; start += kSlice) {
-      size_t found =
-          vector_->filter(filter_, text, start, std::min(n, start + kSlice),
-                          candidates_.data(), &next_cr);
-      for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
-    }
-  } else {
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(
-                                    p, '\r', size_t(text + n - p))));
-         ++p)
-      *next_cr++ = uint32_t(p - text);
-    FindPortable(text, n);
-  }
+  marks->ends = 0;
+  marks->special = marks->lone_lf_cr = false;
+  bool clean = vector_ != nullptr ? FindWithVector(text, n, marks)
+                                  : FindPortable(text, n, marks);
   out_ = nullptr;
-  return size_t(next_cr - crs);
-}
-
-bool DoorKeyMatcher::Prepare(char* text, size_t n) const {
-  if (vector_ != nullptr) return vector_->prepare(text, n);
-  for (size_t i = 0; i < n; ++i)
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
-  return std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n);
+  return clean;
 }
 
 }  // namespace quorvel

@@ -32,24 +32,22 @@ class DoorKeyMatcher {
   // Appends the occurrences of the non-empty keys that lie wholly in
   // text[0, n), by start; of a key without CR and LF only the first after
   // each CR (and the first of the text), which tells all that its later
-  // ones would: the line they are in. Puts the position of every CR of the text
-  // in crs, in order (room for n + 32 entries); gives the number of CRs. The
-  // text (under 4 GiB) is readied by Prepare and must be readable for
-  // kTextSlack bytes past n. Keys match case-blind either way (as
-  // UpperAscii folds: 'a' to 'z' alone).
-  size_t FindAll(const char* text, size_t n, std::vector<KeyMatch>* out,
-                 uint32_t* crs) const;
+  // ones would: the line they are in. Notes the lines of the whole text in
+  // marks as a body notes those of a slice (room for (n + 63) / 64 words;
+  // marks->ends from 0). The text (under 4 GiB) must be readable for
+  // kTextSlack bytes past n; where the body needs it, 'a' to 'z' are
+  // upper-cased in place. Keys match case-blind either way (as UpperAscii
+  // folds: 'a' to 'z' alone). Gives false, having found nothing certain,
+  // when the text holds a NUL or a 1Ah: it is to be rid of them and looked
+  // through again.
+  bool FindAll(char* text, size_t n, std::vector<KeyMatch>* out,
+               SliceMarks* marks) const;
 
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
   size_t longest_key() const { return longest_; }
   // The body that runs.
   ScanBody body() const;
-
-  // Readies a text for FindAll, as the chosen body needs (upper-cases 'a'
-  // to 'z' in place, or leaves it as it is); true when it holds a NUL or a
-  // 1Ah byte.
-  bool Prepare(char* text, size_t n) const;
 
   // The bodies this build holds, the portable one first.
   static std::vector<ScanBody> BuiltBodies();
@@ -75,7 +73,8 @@ class DoorKeyMatcher {
   static Key Compared(const std::string& key, uint64_t doors);
   // Appends the keys that start at the position.
   void VerifyAt(size_t position) const;
-  void FindPortable(const char* text, size_t n) const;
+  bool FindWithVector(char* text, size_t n, SliceMarks* marks) const;
+  bool FindPortable(char* text, size_t n, SliceMarks* marks) const;
 
   // The keys that begin with the same fingerprint bytes.
   struct Group {

@@ -243,14 +243,21 @@ class FastScan {
         overlap_(std::max(matcher_.longest_key(), kSpentSpan)),
         carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
         buffer_(carry_room_, read_size_),
-        crs_(new uint32_t[carry_room_ + read_size_ + 32]) {}
+        crs_(new uint64_t[(carry_room_ + read_size_ + 63) / 64]),
+        ends_before_(new uint32_t[(carry_room_ + read_size_ + 63) / 64]) {}
 
   Status Run() {
     for (bool last = false; !last;) {
       size_t got = 0;
       QV_RETURN_IF_ERROR(Read(&got));
-      last = end_;
       char* data = buffer_.read_area() - carry_;
+      if (Find(data, carry_ + got)) {
+        raw_bytes_ = raw_bytes_ || got > 0;
+      } else {
+        got = Clean(buffer_.read_area(), got);
+        Find(data, carry_ + got);
+      }
+      last = end_;
       Walk(data, carry_ + got, last);
     }
     // A log of NULs alone still reads as one empty line.
@@ -261,22 +268,73 @@ class FastScan {
 
  private:
   Status Read(size_t* got) {
-    char* area = buffer_.read_area();
-    if (!end_) {
-      QV_RETURN_IF_ERROR(file_->ReadAt(offset_, area, read_size_, got));
-      offset_ += int64_t(*got);
-      end_ = *got < read_size_;
-    }
-    // Upper-casing leaves NUL and 1Ah as they are, and what follows a 1Ah is
-    // never used.
-    bool special = matcher_.Prepare(area, *got);
-    if (const void* eof = special ? std::memchr(area, kEof, *got) : nullptr) {
-      *got = size_t(static_cast<const char*>(eof) - area);
+    QV_RETURN_IF_ERROR(
+        file_->ReadAt(offset_, buffer_.read_area(), read_size_, got));
+    offset_ += int64_t(*got);
+    end_ = *got < read_size_;
+    return Status::Ok();
+  }
+
+  // Cuts a read at its first 1Ah (what follows is never used) and rids it
+  // of NULs in place; gives its new length. Upper-casing leaves NUL and 1Ah
+  // as they are.
+  size_t Clean(char* area, size_t got) {
+    if (const void* eof = std::memchr(area, kEof, got)) {
+      got = size_t(static_cast<const char*>(eof) - area);
       end_ = true;
     }
-    raw_bytes_ = raw_bytes_ || *got > 0;
-    if (special) *got = DropNuls(area, *got);
-    return Status::Ok();
+    raw_bytes_ = raw_bytes_ || got > 0;
+    return DropNuls(area, got);
+  }
+
+  // Finds the keys and the line ends of data[0, n); false when it holds a
+  // NUL or a 1Ah (and nothing is found).
+  bool Find(char* data, size_t n) {
+    matches_.clear();
+    marks_ = {crs_.get(), ends_before_.get()};
+    return matcher_.FindAll(data, n, &matches_, &marks_);
+  }
+
+  // The bytes in data[0, p) that end lines: the CRs, and the LFs right
+  // after them.
+  size_t EndsBefore(const char* data, size_t p) const {
+    size_t w = p / 64;
+    size_t ends = ends_before_[w];
+    uint64_t crs = crs_[w] & ((uint64_t(1) << (p % 64)) - 1);
+    for (; crs != 0; crs &= crs - 1) {
+      size_t c = w * 64 + size_t(std::countr_zero(crs));
+      ends += 1 + (data[c + 1] == kLf);
+    }
+    return ends;
+  }
+
+  // The first CR in [from, to), or to.
+  size_t NextCr(size_t from, size_t to) const {
+    if (from >= to) return to;
+    size_t w = from / 64, last = (to - 1) / 64;
+    uint64_t bits = crs_[w] & (~uint64_t(0) << (from % 64));
+    while (bits == 0) {
+      if (w == last) return to;
+      bits = crs_[++w];
+    }
+    return std::min(to, w * 64 + size_t(std::countr_zero(bits)));
+  }
+
+  // The last CR before position p; there is one.
+  size_t PrevCr(size_t p) const {
+    size_t w = (p - 1) / 64;
+    uint64_t bits = crs_[w] & (~uint64_t(0) >> (63 - (p - 1) % 64));
+    while (bits == 0) bits = crs_[--w];
+    return w * 64 + 63 - size_t(std::countl_zero(bits));
+  }
+
+  // The first CR in [from, to) (from at least 1) right after an LF that no
+  // CR just before took: such a CR may be text of its line. Or to.
+  size_t NextLoneLfCr(const char* data, size_t from, size_t to) const {
+    if (!marks_.lone_lf_cr) return to;
+    for (size_t c = NextCr(from, to); c < to; c = NextCr(c + 1, to))
+      if (data[c - 1] == kLf && (c < 2 || data[c - 2] != '\r')) return c;
+    return to;
   }
 
   // Where the next line (or the rest of the current one) starts.
@@ -286,9 +344,6 @@ class FastScan {
   };
 
   void Walk(char* data, size_t n, bool last) {
-    matches_.clear();
-    cr_count_ = matcher_.FindAll(data, n, &matches_, crs_.get());
-    next_cr_ = 0;
     next_match_ = 0;
     Cursor at{0, in_line_ ? carry_ : 0};
     if (skip_lf_ && n > 0) {
@@ -319,50 +374,56 @@ class FastScan {
 
   // Takes the tested lines from at on that no key can be in, up to the
   // line where the next match starts or the last whole line of the read:
-  // they only count towards the progress.
+  // they only count towards the progress, all at once where the shown
+  // value does not change among them.
   void PlainLines(const char* data, size_t n, Cursor* at) {
     while (next_match_ < matches_.size() &&
            matches_[next_match_].start < at->line_start)
       ++next_match_;
     size_t next_key =
         next_match_ < matches_.size() ? matches_[next_match_].start : SIZE_MAX;
-    size_t line_start = at->line_start, counted = at->counted;
-    size_t i = next_cr_;
-    while (i < cr_count_ && crs_[i] < counted) ++i;
     // Whether an LF goes with the read's last CR is for the general walk.
-    size_t end = cr_count_;
-    if (end > i && crs_[end - 1] + 1 >= n) --end;
+    if (n == 0) return;
+    size_t limit = std::min(next_key, n - 1);
+    size_t first = NextCr(at->counted, limit);
+    if (first == limit) return;
+    // A CR after an LF of the line is text: the lines around it are left
+    // to the general walk.
+    if (first != at->line_start && data[first - 1] == kLf) return;
+    size_t stop = NextLoneLfCr(data, first + 1, limit);
+    size_t last = PrevCr(stop);
+    int64_t read =
+        progress_.read() + int64_t(last - at->counted) -
+        int64_t(EndsBefore(data, last) - EndsBefore(data, at->counted));
+    if (read >= progress_.next_change())
+      read = LineByLine(data, first, stop, at->counted);
+    progress_.CountTo(read);
+    tested_any_ = true;
+    at->line_start = at->counted = last + 1 + (data[last + 1] == kLf);
+  }
+
+  // The characters read after the lines that end at the CRs from first to
+  // before stop, taken one by one so that each value the progress passes
+  // is shown.
+  int64_t LineByLine(const char* data, size_t first, size_t stop,
+                     size_t counted) {
     int64_t read = progress_.read(), next_change = progress_.next_change();
-    for (; i < end; ++i) {
-      size_t c = crs_[i];
-      // A CR after an LF of the line is text: the lines around it are left
-      // to the general walk.
-      if (c != line_start && data[c - 1] == kLf) break;
-      if (c >= next_key) break;
+    for (size_t c = first; c < stop; c = NextCr(c + 1, stop)) {
       read += int64_t(c - counted);
       if (read >= next_change) {
         progress_.CountTo(read);
         next_change = progress_.next_change();
       }
-      line_start = counted = c + 1 + (data[c + 1] == kLf);
+      counted = c + 1 + (data[c + 1] == kLf);
     }
-    if (line_start != at->line_start) {
-      tested_any_ = true;
-      progress_.CountTo(read);
-    }
-    next_cr_ = i;
-    at->line_start = line_start;
-    at->counted = counted;
+    return read;
   }
 
   // The CR that ends the line, or n. A CR right after an LF of the line's
   // text is text; CRs before at.counted were judged before.
-  size_t LineEnd(const char* data, size_t n, const Cursor& at) {
-    for (; next_cr_ < cr_count_; ++next_cr_) {
-      size_t c = crs_[next_cr_];
-      if (c < at.counted) continue;
+  size_t LineEnd(const char* data, size_t n, const Cursor& at) const {
+    for (size_t c = NextCr(at.counted, n); c < n; c = NextCr(c + 1, n))
       if (c == at.line_start || data[c - 1] != kLf) return c;
-    }
     return n;
   }
 
@@ -465,11 +526,10 @@ class FastScan {
   size_t carry_room_;
   ScanBuffer buffer_;
   std::vector<KeyMatch> matches_;
-  // The CRs of the read, in order: one for each byte it could hold. Not
-  // cleared, so that only the part in use takes memory.
-  std::unique_ptr<uint32_t[]> crs_;
-  size_t cr_count_ = 0;
-  size_t next_cr_ = 0;
+  // The line ends of the read, as the matcher notes them.
+  std::unique_ptr<uint64_t[]> crs_;
+  std::unique_ptr<uint32_t[]> ends_before_;
+  SliceMarks marks_{};
   size_t next_match_ = 0;
   int64_t offset_ = 0;
   bool end_ = false;        // the file's end or its first 1Ah is read
