@@ -1,12 +1,12 @@
 // The day marker's date check: a real calendar, so that a marker naming a
 // day that never was reads as no date at all (a new day), not as a later day.
 #include "stats/day_marker.h"
-#include "stats/date_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "stats/date_text.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {

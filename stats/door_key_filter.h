@@ -27,9 +27,15 @@ constexpr int kStageBytes = 16;
 // byte there, and so do bytes k at or past the width.
 //
 // A CPU without a byte shuffle compares instead: each stage names a
-// fingerprint byte and the bytes that any key allows there (at most
-// kStageBytes; a stage with none tests nothing), the fewest first. Only
-// positions that pass every stage are looked up in exact.
+// fingerprint byte and the bytes that any key allows there, with their 20h
+// bit set (a letter as its lower-case one), each once (at most kStageBytes;
+// a stage with none tests nothing), the fewest first. Where the first two
+// fingerprint bytes have stages, pairs holds the pairs of them (20h set)
+// that the exact tables let through, unless there are more than kMaxPairs.
+// Positions that pass are looked up in blind: exact, but letting a
+// lower-case letter through where it lets its upper-case one.
+constexpr int kMaxPairs = 24;
+
 struct KeyFilter {
   struct Stage {
     int offset = 0;
@@ -46,6 +52,9 @@ struct KeyFilter {
   uint8_t low4[kFingerprint][16];
   uint8_t high4[kFingerprint][16];
   Stage stages[3];
+  int pair_count = 0;
+  uint8_t pairs[kMaxPairs][2] = {};
+  uint8_t blind[kFingerprint][256];
 };
 
 // A body handles a text in slices of at most this many bytes.
@@ -77,7 +86,8 @@ struct SliceMarks {
 // marks->special when a NUL or a 1Ah is among those positions, and
 // marks->lone_lf_cr when a position p among them is not a CR and is
 // followed by an LF and a CR (p + 2 may lie past end); it never clears
-// them. text must be readable for kTextSlack bytes past end. fold is null
+// them. text must be readable for kTextSlack bytes past end; past the end
+// of the whole text, those bytes are none of CR, LF, NUL and 1Ah. fold is null
 // for a body whose filter is case-blind; the others need the text
 // upper-cased ('a' to 'z') first, and fold does that in place.
 struct FilterBody {

@@ -49,17 +49,6 @@ bool SameUpper(const char* text, const char* upper, size_t n) {
   return true;
 }
 
-// True when text[from, to) holds a CR; eight bytes a step.
-bool HasCr(const char* text, size_t from, size_t to) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  for (; from + 8 <= to; from += 8) {
-    uint64_t w = Word(text + from) ^ (kOnes * '\r');
-    if (((w - kOnes) & ~w & (kOnes << 7)) != 0) return true;
-  }
-  for (; from < to; ++from)
-    if (text[from] == '\r') return true;
-  return false;
-}
 constexpr int kGroupWidth = 3;
 
 // The fingerprints that a bucket lets through: byte k in allowed[k].
@@ -116,6 +105,46 @@ std::vector<int> Buckets(const std::vector<std::string>& keys, int width) {
   return bucket_of;
 }
 
+// Where stages test the first two fingerprint bytes, the pairs of them
+// (20h set) that the exact tables let through; none where there are more
+// than kMaxPairs.
+void AddPairs(KeyFilter* filter) {
+  const KeyFilter::Stage* at[2] = {};
+  for (const KeyFilter::Stage& stage : filter->stages)
+    if (stage.count > 0 && stage.offset < 2) at[stage.offset] = &stage;
+  if (at[0] == nullptr || at[1] == nullptr) return;
+  int n = 0;
+  for (int i = 0; i < at[0]->count; ++i) {
+    for (int j = 0; j < at[1]->count; ++j) {
+      uint8_t b0 = at[0]->bytes[i], b1 = at[1]->bytes[j];
+      if ((filter->exact[0][b0] & filter->exact[1][b1]) == 0) continue;
+      auto f0 = uint8_t(b0 | 0x20), f1 = uint8_t(b1 | 0x20);
+      bool again = false;
+      for (int k = 0; k < n; ++k)
+        again =
+            again || (filter->pairs[k][0] == f0 && filter->pairs[k][1] == f1);
+      if (again) continue;
+      if (n == kMaxPairs) return;
+      filter->pairs[n][0] = f0;
+      filter->pairs[n][1] = f1;
+      ++n;
+    }
+  }
+  filter->pair_count = n;
+}
+
+// A stage's bytes with the 20h bit set, each once.
+void FoldStage(KeyFilter::Stage* stage) {
+  int n = 0;
+  for (int b = 0; b < stage->count; ++b) {
+    auto folded = uint8_t(stage->bytes[b] | 0x20);
+    bool again = false;
+    for (int k = 0; k < n; ++k) again = again || stage->bytes[k] == folded;
+    if (!again) stage->bytes[n++] = folded;
+  }
+  stage->count = n;
+}
+
 void FillTables(const std::vector<std::string>& keys,
                 const std::vector<int>& bucket_of, KeyFilter* filter) {
   std::memset(filter->exact, 0, sizeof filter->exact);
@@ -152,6 +181,13 @@ void FillTables(const std::vector<std::string>& keys,
     for (int b = 0; b < 256; ++b)
       if (filter->exact[best][b] != 0) stage.bytes[stage.count++] = uint8_t(b);
   }
+  AddPairs(filter);
+  for (KeyFilter::Stage& stage : filter->stages) FoldStage(&stage);
+  for (int k = 0; k < kMaxWidth; ++k)
+    for (int b = 0; b < 256; ++b)
+      filter->blind[k][b] =
+          filter->exact[k][b] |
+          (b >= 'a' && b <= 'z' ? filter->exact[k][b - 32] : 0);
   std::memset(filter->low5, 0, sizeof filter->low5);
   std::memset(filter->high3, 0, sizeof filter->high3);
   std::memset(filter->low4, 0, sizeof filter->low4);
@@ -248,13 +284,15 @@ ScanBody DoorKeyMatcher::BodyNamed(const char* name) {
 DoorKeyMatcher::Key DoorKeyMatcher::Compared(const std::string& key,
                                              uint64_t doors) {
   Key k;
-  char head[kHead] = {};
-  char mask[kHead] = {};
-  size_t n = std::min(key.size(), kHead);
-  std::memcpy(head, key.data(), n);
+  char bytes[2][kHead] = {};
+  char mask[2][kHead] = {};
+  size_t n = std::min(key.size(), 2 * kHead);
+  std::memcpy(bytes, key.data(), n);
   std::memset(mask, 0xFF, n);
-  k.head = Word(head);
-  k.head_mask = Word(mask);
+  k.head = Word(bytes[0]);
+  k.head_mask = Word(mask[0]);
+  k.tail = Word(bytes[1]);
+  k.tail_mask = Word(mask[1]);
   k.text = key;
   k.doors = doors;
   // Without CR and LF a key never starts on a line end, so two of its
@@ -305,28 +343,40 @@ void DoorKeyMatcher::AddToGroup(Key key) {
   slots_[slot] = uint16_t(groups_.size());
 }
 
+bool DoorKeyMatcher::CrBetween(size_t from, size_t to) const {
+  if (from >= to) return false;
+  size_t w = from / 64, last = (to - 1) / 64;
+  uint64_t bits = crs_[w] & (~uint64_t(0) << (from % 64));
+  for (; w < last; bits = crs_[++w])
+    if (bits != 0) return true;
+  return (bits & (~uint64_t(0) >> (63 - (to - 1) % 64))) != 0;
+}
+
 void DoorKeyMatcher::VerifyAt(size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
   // The filter only said that a key may start here; the group of keys with
   // the same first bytes says which.
-  // The text may not be upper-cased: its first eight bytes are, here.
+  // The text may not be upper-cased: its first sixteen bytes are, here.
   uint64_t here = UpperWord(Word(text_ + position));
   char head[kHead];
   std::memcpy(head, &here, kHead);
   const Group* group = GroupOf(Prefix(head));
   if (group == nullptr) return;
+  uint64_t next = UpperWord(Word(text_ + position + kHead));
   size_t room = size_ - position;
   for (const Key& key : group->keys) {
-    if ((here & key.head_mask) != key.head || key.text.size() > room) continue;
-    size_t n = key.text.size();
-    if (n > kHead && !SameUpper(text_ + position + kHead,
-                                key.text.data() + kHead, n - kHead))
+    if ((here & key.head_mask) != key.head ||
+        (next & key.tail_mask) != key.tail || key.text.size() > room)
       continue;
-    // Counted from 1, so that 0 is none. The gap from the last occurrence
-    // is looked through, so the text is looked through once in all.
+    size_t n = key.text.size();
+    if (n > 2 * kHead && !SameUpper(text_ + position + 2 * kHead,
+                                    key.text.data() + 2 * kHead, n - 2 * kHead))
+      continue;
+    // Counted from 1, so that 0 is none. The CRs are marked up to the end
+    // of the slice looked through.
     size_t& last = last_start_[key.index];
     bool same_stretch =
-        key.once_a_stretch && last != 0 && !HasCr(text_, last, position + 1);
+        key.once_a_stretch && last != 0 && !CrBetween(last, position + 1);
     last = position + 1;
     if (same_stretch) continue;
     out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});
@@ -387,6 +437,7 @@ bool DoorKeyMatcher::FindAll(char* text, size_t n, std::vector<KeyMatch>* out,
   text_ = text;
   size_ = n;
   out_ = out;
+  crs_ = marks->crs;
   std::fill(last_start_.begin(), last_start_.end(), 0);
   marks->ends = 0;
   marks->special = marks->lone_lf_cr = false;

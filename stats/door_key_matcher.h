@@ -34,8 +34,9 @@ class DoorKeyMatcher {
   // each CR (and the first of the text), which tells all that its later
   // ones would: the line they are in. Notes the lines of the whole text in
   // marks as a body notes those of a slice (room for (n + 63) / 64 words;
-  // marks->ends from 0). The text (under 4 GiB) must be readable for
-  // kTextSlack bytes past n; where the body needs it, 'a' to 'z' are
+  // marks->ends from 0). The text (under 4 GiB) must be followed by
+  // kTextSlack bytes that are none of CR, LF, NUL and 1Ah (spaces, say);
+  // where the body needs it, 'a' to 'z' are
   // upper-cased in place. Keys match case-blind either way (as UpperAscii
   // folds: 'a' to 'z' alone). Gives false, having found nothing certain,
   // when the text holds a NUL or a 1Ah: it is to be rid of them and looked
@@ -59,11 +60,13 @@ class DoorKeyMatcher {
   static ScanBody BodyNamed(const char* name);
 
  private:
-  // A key as it is compared: its first eight bytes as a word under a mask,
-  // then the rest.
+  // A key as it is compared: its first eight bytes and its next eight as
+  // words under masks, then the rest.
   struct Key {
     uint64_t head = 0;
     uint64_t head_mask = 0;
+    uint64_t tail = 0;
+    uint64_t tail_mask = 0;
     std::string text;
     uint64_t doors = 0;  // doors with the same key share it
     size_t index = 0;    // into last_start_
@@ -73,6 +76,8 @@ class DoorKeyMatcher {
   static Key Compared(const std::string& key, uint64_t doors);
   // Appends the keys that start at the position.
   void VerifyAt(size_t position) const;
+  // True when the text holds a CR in [from, to).
+  bool CrBetween(size_t from, size_t to) const;
   bool FindWithVector(char* text, size_t n, SliceMarks* marks) const;
   bool FindPortable(char* text, size_t n, SliceMarks* marks) const;
 
@@ -101,6 +106,7 @@ class DoorKeyMatcher {
   mutable const char* text_ = nullptr;
   mutable size_t size_ = 0;
   mutable std::vector<KeyMatch>* out_ = nullptr;
+  mutable const uint64_t* crs_ = nullptr;     // the CRs as bits, as marked
   mutable std::vector<uint32_t> candidates_;  // of one slice
   // Such a key is recorded once per stretch between two CRs: for each key,
   // one past the start of its last occurrence (0 for none).

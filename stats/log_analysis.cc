@@ -290,6 +290,9 @@ class FastScan {
   // Finds the keys and the line ends of data[0, n); false when it holds a
   // NUL or a 1Ah (and nothing is found).
   bool Find(char* data, size_t n) {
+    // The filter bodies read past the end; there they must meet no byte
+    // that tells of lines.
+    std::memset(data + n, ' ', kTextSlack);
     matches_.clear();
     marks_ = {crs_.get(), ends_before_.get()};
     return matcher_.FindAll(data, n, &matches_, &marks_);
