@@ -73,40 +73,42 @@ int32_t AddFieldValuePlainly(int32_t accumulator, std::string_view field) {
   return AddRounded(accumulator, NumberValue(FieldDigits(field, digits)));
 }
 
+// The value of six digits, as a field "hh:mm:ss" gives them, or false.
+bool SixDigits(std::string_view text, int32_t* value) {
+  if (text.size() != 6) return false;
+  int32_t whole = 0;
+  bool digits = true;
+  for (char c : text) {
+    digits = digits & IsDigit(c);
+    whole = whole * 10 + (c - '0');
+  }
+  *value = whole;
+  return digits;
+}
+
 // The same, with whole numbers read without the general number reader.
 int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
   char digits[kFieldLength];
   std::string_view text = FieldDigits(field, digits);
   int32_t whole = 0;
-  if (WholeValue(text, &whole)) return SaturatingAdd(accumulator, whole);
+  if (SixDigits(text, &whole) || WholeValue(text, &whole))
+    return SaturatingAdd(accumulator, whole);
   return AddRounded(accumulator, NumberValue(text));
 }
 
 // Where "(SPENT" first is in a line, case-blind (a line of the fast scan
-// may not be upper-cased), or npos. The "(" is looked for eight bytes a
-// step.
+// may not be upper-cased), or npos. Each "(" is found with memchr.
 size_t FindSpent(std::string_view line) {
   constexpr size_t kLength = sizeof kSpent - 1;
-  constexpr uint64_t kOnes = 0x0101010101010101u;
   const char* text = line.data();
   size_t n = line.size();
-  for (size_t p = 0; p + kLength <= n;) {
-    uint64_t word;
-    if (p + 8 <= n) {
-      std::memcpy(&word, text + p, sizeof word);
-      word ^= kOnes * '(';
-      if (((word - kOnes) & ~word & (kOnes << 7)) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    // These eight bytes (or the last few) hold a "(": one by one.
-    for (size_t stop = std::min(p + 8, n); p < stop; ++p) {
-      if (text[p] != '(' || p + kLength > n) continue;
-      size_t i = 1;
-      while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
-      if (i == kLength) return p;
-    }
+  for (size_t p = 0; n >= kLength && p <= n - kLength; ++p) {
+    const void* open = std::memchr(text + p, '(', n - kLength + 1 - p);
+    if (open == nullptr) break;
+    p = size_t(static_cast<const char*>(open) - text);
+    size_t i = 1;
+    while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
+    if (i == kLength) return p;
   }
   return std::string_view::npos;
 }
