@@ -69,13 +69,12 @@ __attribute__((target("avx2"))) uint64_t Equal64(const char* p, char c) {
   return Equal(p, c) | Equal(p + 32, c) << 32;
 }
 
-// The bytes of the 32 at p that are NUL or 1Ah, as bits.
-__attribute__((target("avx2"))) uint64_t Special(const char* p) {
+// The least of what the 32 at p give for NUL and 1Ah, each byte taken
+// with its value XOR 1Ah, into least: a byte of it is 0 once one was either.
+__attribute__((target("avx2"))) __m256i Special(const char* p, __m256i least) {
   __m256i v = Load(p);
-  __m256i special =
-      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()),
-                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1A)));
-  return unsigned(_mm256_movemask_epi8(special));
+  __m256i other = _mm256_xor_si256(v, _mm256_set1_epi8(0x1A));
+  return _mm256_min_epu8(least, _mm256_min_epu8(v, other));
 }
 
 }  // namespace
@@ -96,33 +95,34 @@ __attribute__((target("avx2,popcnt"))) size_t Avx2Filter(
   // Fingerprint bytes at or past the width allow every byte: no need to
   // leave them out. 64 positions a step, the last step cut at the end.
   uint32_t* next_candidate = candidates;
-  uint64_t special = 0, lone = 0;
+  // Past the end of the text there is no NUL or 1Ah to find.
+  __m256i least = _mm256_set1_epi8(-1);
+  uint64_t lone = 0;
   uint32_t ends = marks->ends;
   for (size_t base = start; base < end; base += 64) {
     const char* p = text + base;
     uint64_t crs = Equal64(p, '\r');
     uint64_t lf_next = Equal64(p + 1, '\n');
     uint64_t lone_here = ~crs & lf_next & Equal64(p + 2, '\r');
-    uint64_t odd = Special(p) | Special(p + 32) << 32;
+    least = Special(p + 32, Special(p, least));
     uint64_t mask = Passing(t, p) | Passing(t, p + 32) << 32;
     if (end - base < 64) {
       uint64_t inside = (uint64_t(1) << (end - base)) - 1;
       crs &= inside;
       lone_here &= inside;
-      odd &= inside;
       mask &= inside;
     }
     marks->crs[base / 64] = crs;
     marks->ends_before[base / 64] = ends;
     ends += unsigned(__builtin_popcountll(crs) +
                      __builtin_popcountll(crs & lf_next));
-    special |= odd;
     lone |= lone_here;
     if (mask != 0)
       next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
   marks->ends = ends;
-  if (special != 0) marks->special = true;
+  __m256i zero = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
+  if (!_mm256_testz_si256(zero, zero)) marks->special = true;
   if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next_candidate - candidates);
 }

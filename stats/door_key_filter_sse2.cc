@@ -156,7 +156,7 @@ inline __attribute__((always_inline)) size_t Blocks(
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(0x1A);
   uint32_t* next = candidates;
-  __m128i special = _mm_setzero_si128(), lone = _mm_setzero_si128();
+  __m128i least = _mm_set1_epi8(-1), lone = _mm_setzero_si128();
   uint32_t ends = marks->ends;
   for (size_t base = start; base < end; base += 64) {
     const char* p = text + base;
@@ -168,9 +168,8 @@ inline __attribute__((always_inline)) size_t Blocks(
       __m128i cr_after = _mm_cmpeq_epi8(Load(p + 16 * r + 2), cr);
       lone = _mm_or_si128(
           lone, _mm_andnot_si128(crs[r], _mm_and_si128(lf_next[r], cr_after)));
-      special = _mm_or_si128(
-          special, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                _mm_cmpeq_epi8(v, eof)));
+      // A byte of least is 0 once one was NUL or 1Ah.
+      least = _mm_min_epu8(least, _mm_min_epu8(v, _mm_xor_si128(v, eof)));
     }
     uint64_t cr_bits = Bits(crs);
     uint64_t mask = pass(p);
@@ -181,7 +180,8 @@ inline __attribute__((always_inline)) size_t Blocks(
     next = Exact(s, bytes, base, mask, next);
   }
   marks->ends = ends;
-  if (Mask(special) != 0) marks->special = true;
+  if (Mask(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0)
+    marks->special = true;
   if (Mask(lone) != 0) marks->lone_lf_cr = true;
   return size_t(next - candidates);
 }

@@ -47,22 +47,18 @@ QV_SSSE3 uint64_t Equal(const char* p, char c) {
   return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), _mm_set1_epi8(c))));
 }
 
-// The bytes of the 16 at p that are NUL or 1Ah, as bits.
-QV_SSSE3 uint64_t Special(const char* p) {
+// The least of what the 16 at p give for NUL and 1Ah, each byte taken
+// with its value XOR 1Ah, into least: a byte of it is 0 once one was either.
+QV_SSSE3 __m128i Special(const char* p, __m128i least) {
   __m128i v = Load(p);
-  return unsigned(
-      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)))));
+  __m128i other = _mm_xor_si128(v, _mm_set1_epi8(0x1A));
+  return _mm_min_epu8(least, _mm_min_epu8(v, other));
 }
 
-// The bytes of the 64 at p that are c, and those that are NUL or 1Ah.
+// The bytes of the 64 at p that are c.
 QV_SSSE3 uint64_t Equal64(const char* p, char c) {
   return Equal(p, c) | Equal(p + 16, c) << 16 | Equal(p + 32, c) << 32 |
          Equal(p + 48, c) << 48;
-}
-QV_SSSE3 uint64_t Special64(const char* p) {
-  return Special(p) | Special(p + 16) << 16 | Special(p + 32) << 32 |
-         Special(p + 48) << 48;
 }
 
 // The set bits of a and b, counted with byte shuffles (some of these CPUs
@@ -106,33 +102,34 @@ QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
     t.high[k] = Table(filter.high4[k]);
   }
   uint32_t* next_candidate = candidates;
-  uint64_t special = 0, lone = 0;
+  // Past the end of the text there is no NUL or 1Ah to find.
+  __m128i least = _mm_set1_epi8(-1);
+  uint64_t lone = 0;
   uint32_t ends = marks->ends;
   for (size_t base = start; base < end; base += 64) {
     const char* p = text + base;
     uint64_t crs = Equal64(p, '\r');
     uint64_t lf_next = Equal64(p + 1, '\n');
     uint64_t lone_here = ~crs & lf_next & Equal64(p + 2, '\r');
-    uint64_t odd = Special64(p);
+    for (int r = 0; r < 64; r += 16) least = Special(p + r, least);
     uint64_t mask = Passing(t, p) | Passing(t, p + 16) << 16 |
                     Passing(t, p + 32) << 32 | Passing(t, p + 48) << 48;
     if (end - base < 64) {
       uint64_t inside = (uint64_t(1) << (end - base)) - 1;
       crs &= inside;
       lone_here &= inside;
-      odd &= inside;
       mask &= inside;
     }
     marks->crs[base / 64] = crs;
     marks->ends_before[base / 64] = ends;
     ends += CountBits(crs, crs & lf_next);
-    special |= odd;
     lone |= lone_here;
     if (mask != 0)
       next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
   marks->ends = ends;
-  if (special != 0) marks->special = true;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0)
+    marks->special = true;
   if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next_candidate - candidates);
 }
