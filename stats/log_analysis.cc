@@ -13,7 +13,6 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "stats/messages.h"
-#include "stats/read_ahead.h"
 
 namespace quorvel {
 namespace {
@@ -245,30 +244,23 @@ class FastScan {
         read_size_(std::max<size_t>(options.read_size, 1)),
         overlap_(std::max(matcher_.longest_key(), kSpentSpan)),
         carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
-        current_(std::make_unique<ScanBuffer>(carry_room_, read_size_)),
+        buffer_(carry_room_, read_size_),
         crs_(new uint64_t[(carry_room_ + read_size_ + 63) / 64]),
-        ends_before_(new uint32_t[(carry_room_ + read_size_ + 63) / 64]) {
-    // Reads of less than a page are not worth a second thread.
-    if (read_size_ < kPage) return;
-    other_ = std::make_unique<ScanBuffer>(carry_room_, read_size_);
-    ahead_ = std::make_unique<ReadAhead>(file_);
-  }
+        ends_before_(new uint32_t[(carry_room_ + read_size_ + 63) / 64]) {}
 
   Status Run() {
-    if (ahead_) ahead_->Start(0, current_->read_area(), read_size_);
     for (bool last = false; !last;) {
       size_t got = 0;
       QV_RETURN_IF_ERROR(Read(&got));
-      char* data = current_->read_area() - carry_;
+      char* data = buffer_.read_area() - carry_;
       if (Find(data, carry_ + got)) {
         raw_bytes_ = raw_bytes_ || got > 0;
       } else {
-        got = Clean(current_->read_area(), got);
+        got = Clean(buffer_.read_area(), got);
         Find(data, carry_ + got);
       }
       last = end_;
       Walk(data, carry_ + got, last);
-      if (other_) std::swap(current_, other_);
     }
     // A log of NULs alone still reads as one empty line.
     if (!tested_any_ && raw_bytes_) progress_.Count(0);
@@ -277,19 +269,11 @@ class FastScan {
   }
 
  private:
-  // The next block of the log into the current buffer; with a read ahead,
-  // the one after it is started into the other.
   Status Read(size_t* got) {
-    if (ahead_) {
-      QV_RETURN_IF_ERROR(ahead_->Wait(got));
-    } else {
-      QV_RETURN_IF_ERROR(
-          file_->ReadAt(offset_, current_->read_area(), read_size_, got));
-    }
+    QV_RETURN_IF_ERROR(
+        file_->ReadAt(offset_, buffer_.read_area(), read_size_, got));
     offset_ += int64_t(*got);
     end_ = *got < read_size_;
-    if (ahead_ && !end_)
-      ahead_->Start(offset_, other_->read_area(), read_size_);
     return Status::Ok();
   }
 
@@ -460,11 +444,8 @@ class FastScan {
     Carry(data + n - overlap_, overlap_);
   }
 
-  // Keeps the bytes before the read area of the buffer the next block
-  // comes into.
   void Carry(const char* from, size_t n) {
-    ScanBuffer& next = other_ ? *other_ : *current_;
-    std::memmove(next.read_area() - n, from, n);
+    std::memmove(buffer_.read_area() - n, from, n);
     carry_ = n;
   }
 
@@ -548,10 +529,7 @@ class FastScan {
   size_t read_size_;
   size_t overlap_;
   size_t carry_room_;
-  // The buffer looked through, and the one the next block is read into
-  // meanwhile (none when reading one block at a time).
-  std::unique_ptr<ScanBuffer> current_;
-  std::unique_ptr<ScanBuffer> other_;
+  ScanBuffer buffer_;
   std::vector<KeyMatch> matches_;
   // The line ends of the read, as the matcher notes them.
   std::unique_ptr<uint64_t[]> crs_;
@@ -572,8 +550,6 @@ class FastScan {
   int64_t line_length_ = 0;
   bool time_done_ = false;
   std::string plain_field_;  // its first 14 characters
-  // Last, so that a read under way ends before the buffers go.
-  std::unique_ptr<ReadAhead> ahead_;
 };
 
 class PlainScan {

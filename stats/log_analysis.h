@@ -42,7 +42,7 @@ Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
                   std::vector<DoorUse>* uses);
 
 struct LogScanOptions {
-  size_t read_size = 1024 * 1024;  // bytes taken from the file at a time
+  size_t read_size = 256 * 1024;  // bytes taken from the file at a time
   ScanBody body = ScanBody::kBest;
 };
 

@@ -382,19 +382,5 @@ TEST_P(FastScanTest, LogOfNulsAloneShowsZeroPercent) {
   EXPECT_EQ(fast.screen, "\xFE analyzing sysop log file |@28  0%|@28done\n");
 }
 
-// The next block is read while one is looked through: a scan that ends at
-// a 1Ah, or at a failed read, leaves no read under way behind it.
-TEST_P(FastScanTest, ScanEndsWithAReadAheadUnderWay) {
-  std::string block(4096, 'x');
-  for (size_t i = 40; i < block.size(); i += 41) block[i] = '\r';
-  Write("sysop.log", block + "ran A\r\n(spent 00:00:07)\r\n\x1A" + block +
-                         block + "ran A\r\n");
-  Run fast = Fast({"A"}, {4096, GetParam()});
-  ASSERT_EQ(fast.uses.size(), 1u);
-  EXPECT_EQ(fast.uses[0].uses, 1);
-  EXPECT_EQ(fast.uses[0].time, 7);
-  ExpectSame(Plainly({"A"}), fast);
-}
-
 }  // namespace
 }  // namespace quorvel
