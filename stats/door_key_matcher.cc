@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "stats/cr_bits.h"
 
 namespace quorvel {
 namespace {
@@ -343,15 +344,6 @@ void DoorKeyMatcher::AddToGroup(Key key) {
   slots_[slot] = uint16_t(groups_.size());
 }
 
-bool DoorKeyMatcher::CrBetween(size_t from, size_t to) const {
-  if (from >= to) return false;
-  size_t w = from / 64, last = (to - 1) / 64;
-  uint64_t bits = crs_[w] & (~uint64_t(0) << (from % 64));
-  for (; w < last; bits = crs_[++w])
-    if (bits != 0) return true;
-  return (bits & (~uint64_t(0) >> (63 - (to - 1) % 64))) != 0;
-}
-
 void DoorKeyMatcher::VerifyAt(size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
   // The filter only said that a key may start here; the group of keys with
@@ -375,8 +367,8 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
     // Counted from 1, so that 0 is none. The CRs are marked up to the end
     // of the slice looked through.
     size_t& last = last_start_[key.index];
-    bool same_stretch =
-        key.once_a_stretch && last != 0 && !CrBetween(last, position + 1);
+    bool same_stretch = key.once_a_stretch && last != 0 &&
+                        NextCr(crs_, last, position + 1) == position + 1;
     last = position + 1;
     if (same_stretch) continue;
     out_->push_back({uint32_t(position), uint32_t(position + n), key.doors});

@@ -76,8 +76,6 @@ class DoorKeyMatcher {
   static Key Compared(const std::string& key, uint64_t doors);
   // Appends the keys that start at the position.
   void VerifyAt(size_t position) const;
-  // True when the text holds a CR in [from, to).
-  bool CrBetween(size_t from, size_t to) const;
   bool FindWithVector(char* text, size_t n, SliceMarks* marks) const;
   bool FindPortable(char* text, size_t n, SliceMarks* marks) const;
 

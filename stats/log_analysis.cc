@@ -12,6 +12,7 @@
 
 #include "common/numbers.h"
 #include "common/text.h"
+#include "stats/cr_bits.h"
 #include "stats/messages.h"
 
 namespace quorvel {
@@ -313,25 +314,10 @@ class FastScan {
     return ends;
   }
 
-  // The first CR in [from, to), or to.
   size_t NextCr(size_t from, size_t to) const {
-    if (from >= to) return to;
-    size_t w = from / 64, last = (to - 1) / 64;
-    uint64_t bits = crs_[w] & (~uint64_t(0) << (from % 64));
-    while (bits == 0) {
-      if (w == last) return to;
-      bits = crs_[++w];
-    }
-    return std::min(to, w * 64 + size_t(std::countr_zero(bits)));
+    return quorvel::NextCr(crs_.get(), from, to);
   }
-
-  // The last CR before position p; there is one.
-  size_t PrevCr(size_t p) const {
-    size_t w = (p - 1) / 64;
-    uint64_t bits = crs_[w] & (~uint64_t(0) >> (63 - (p - 1) % 64));
-    while (bits == 0) bits = crs_[--w];
-    return w * 64 + 63 - size_t(std::countl_zero(bits));
-  }
+  size_t PrevCr(size_t p) const { return quorvel::PrevCr(crs_.get(), p); }
 
   // The first CR in [from, to) (from at least 1) right after an LF that no
   // CR just before took: such a CR may be text of its line. Or to.
