@@ -77,6 +77,37 @@ __attribute__((target("avx2"))) __m256i Special(const char* p, __m256i least) {
   return _mm256_min_epu8(least, _mm256_min_epu8(v, other));
 }
 
+// What the steps of one call gather.
+struct Gathered {
+  uint32_t* next_candidate;
+  uint32_t ends;
+  uint64_t lone = 0;
+  // Past the end of the text there is no NUL or 1Ah to find.
+  __m256i least;
+};
+
+// One step: the 64 positions at base, those of inside alone.
+__attribute__((target("avx2,popcnt"), always_inline)) inline void Step(
+    const Tables& t, const char* text, size_t base, uint64_t inside,
+    SliceMarks* marks, Gathered* g) {
+  const char* p = text + base;
+  uint64_t crs = Equal64(p, '\r') & inside;
+  uint64_t lf_next = Equal64(p + 1, '\n');
+  g->least = Special(p + 32, Special(p, g->least));
+  uint64_t mask = (Passing(t, p) | Passing(t, p + 32) << 32) & inside;
+  // An LF not right after a CR is rare: only then is the byte after it
+  // looked at.
+  uint64_t loose = lf_next & ~crs & inside;
+  if (loose != 0) g->lone |= loose & Equal64(p + 2, '\r');
+  marks->crs[base / 64] = crs;
+  marks->ends_before[base / 64] = g->ends;
+  g->ends +=
+      unsigned(__builtin_popcountll(crs) + __builtin_popcountll(crs & lf_next));
+  if (mask != 0)
+    g->next_candidate =
+        AppendPositions(g->next_candidate, uint32_t(base), mask);
+}
+
 }  // namespace
 
 // Every CPU with AVX2 has POPCNT too; both are asked, to be sure.
@@ -94,37 +125,17 @@ __attribute__((target("avx2,popcnt"))) size_t Avx2Filter(
   }
   // Fingerprint bytes at or past the width allow every byte: no need to
   // leave them out. 64 positions a step, the last step cut at the end.
-  uint32_t* next_candidate = candidates;
-  // Past the end of the text there is no NUL or 1Ah to find.
-  __m256i least = _mm256_set1_epi8(-1);
-  uint64_t lone = 0;
-  uint32_t ends = marks->ends;
-  for (size_t base = start; base < end; base += 64) {
-    const char* p = text + base;
-    uint64_t crs = Equal64(p, '\r');
-    uint64_t lf_next = Equal64(p + 1, '\n');
-    uint64_t lone_here = ~crs & lf_next & Equal64(p + 2, '\r');
-    least = Special(p + 32, Special(p, least));
-    uint64_t mask = Passing(t, p) | Passing(t, p + 32) << 32;
-    if (end - base < 64) {
-      uint64_t inside = (uint64_t(1) << (end - base)) - 1;
-      crs &= inside;
-      lone_here &= inside;
-      mask &= inside;
-    }
-    marks->crs[base / 64] = crs;
-    marks->ends_before[base / 64] = ends;
-    ends += unsigned(__builtin_popcountll(crs) +
-                     __builtin_popcountll(crs & lf_next));
-    lone |= lone_here;
-    if (mask != 0)
-      next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
-  }
-  marks->ends = ends;
-  __m256i zero = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
+  Gathered g{candidates, marks->ends, 0, _mm256_set1_epi8(-1)};
+  size_t base = start;
+  for (; end - base >= 64; base += 64)
+    Step(t, text, base, ~uint64_t(0), marks, &g);
+  if (base < end)
+    Step(t, text, base, (uint64_t(1) << (end - base)) - 1, marks, &g);
+  marks->ends = g.ends;
+  __m256i zero = _mm256_cmpeq_epi8(g.least, _mm256_setzero_si256());
   if (!_mm256_testz_si256(zero, zero)) marks->special = true;
-  if (lone != 0) marks->lone_lf_cr = true;
-  return size_t(next_candidate - candidates);
+  if (g.lone != 0) marks->lone_lf_cr = true;
+  return size_t(g.next_candidate - candidates);
 }
 
 }  // namespace quorvel

@@ -156,7 +156,8 @@ inline __attribute__((always_inline)) size_t Blocks(
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(0x1A);
   uint32_t* next = candidates;
-  __m128i least = _mm_set1_epi8(-1), lone = _mm_setzero_si128();
+  __m128i least = _mm_set1_epi8(-1);
+  uint64_t lone = 0;
   uint32_t ends = marks->ends;
   for (size_t base = start; base < end; base += 64) {
     const char* p = text + base;
@@ -165,24 +166,29 @@ inline __attribute__((always_inline)) size_t Blocks(
       __m128i v = Load(p + 16 * r);
       crs[r] = _mm_cmpeq_epi8(v, cr);
       lf_next[r] = _mm_cmpeq_epi8(Load(p + 16 * r + 1), lf);
-      __m128i cr_after = _mm_cmpeq_epi8(Load(p + 16 * r + 2), cr);
-      lone = _mm_or_si128(
-          lone, _mm_andnot_si128(crs[r], _mm_and_si128(lf_next[r], cr_after)));
       // A byte of least is 0 once one was NUL or 1Ah.
       least = _mm_min_epu8(least, _mm_min_epu8(v, _mm_xor_si128(v, eof)));
     }
-    uint64_t cr_bits = Bits(crs);
+    uint64_t cr_bits = Bits(crs), lf_bits = Bits(lf_next);
     uint64_t mask = pass(p);
     if (end - base < 64) mask &= (uint64_t(1) << (end - base)) - 1;
+    // An LF not right after a CR is rare: only then is the byte after it
+    // looked at.
+    if (uint64_t loose = lf_bits & ~cr_bits; loose != 0) {
+      Rows cr_after;
+      for (int r = 0; r < 4; ++r)
+        cr_after[r] = _mm_cmpeq_epi8(Load(p + 16 * r + 2), cr);
+      lone |= loose & Bits(cr_after);
+    }
     marks->crs[base / 64] = cr_bits;
     marks->ends_before[base / 64] = ends;
-    ends += CountBits(cr_bits, cr_bits & Bits(lf_next));
+    ends += CountBits(cr_bits, cr_bits & lf_bits);
     next = Exact(s, bytes, base, mask, next);
   }
   marks->ends = ends;
   if (Mask(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0)
     marks->special = true;
-  if (Mask(lone) != 0) marks->lone_lf_cr = true;
+  if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next - candidates);
 }
 

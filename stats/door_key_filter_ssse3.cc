@@ -110,20 +110,20 @@ QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
     const char* p = text + base;
     uint64_t crs = Equal64(p, '\r');
     uint64_t lf_next = Equal64(p + 1, '\n');
-    uint64_t lone_here = ~crs & lf_next & Equal64(p + 2, '\r');
     for (int r = 0; r < 64; r += 16) least = Special(p + r, least);
     uint64_t mask = Passing(t, p) | Passing(t, p + 16) << 16 |
                     Passing(t, p + 32) << 32 | Passing(t, p + 48) << 48;
-    if (end - base < 64) {
-      uint64_t inside = (uint64_t(1) << (end - base)) - 1;
-      crs &= inside;
-      lone_here &= inside;
-      mask &= inside;
-    }
+    uint64_t inside = ~uint64_t(0);
+    if (end - base < 64) inside = (uint64_t(1) << (end - base)) - 1;
+    // An LF not right after a CR is rare: only then is the byte after it
+    // looked at.
+    uint64_t loose = lf_next & ~crs & inside;
+    if (loose != 0) lone |= loose & Equal64(p + 2, '\r');
+    crs &= inside;
+    mask &= inside;
     marks->crs[base / 64] = crs;
     marks->ends_before[base / 64] = ends;
     ends += CountBits(crs, crs & lf_next);
-    lone |= lone_here;
     if (mask != 0)
       next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }

@@ -335,13 +335,42 @@ void DoorKeyMatcher::AddToGroup(Key key) {
     }
     key.index = last_start_.size();
     last_start_.push_back(0);
+    AddHead(&group, key);
     group.keys.push_back(std::move(key));
     return;
   }
   key.index = last_start_.size();
   last_start_.push_back(0);
-  groups_.push_back({prefix, {std::move(key)}});
+  Group group{prefix, {}, {}};
+  AddHead(&group, key);
+  group.keys.push_back(std::move(key));
+  groups_.push_back(std::move(group));
   slots_[slot] = uint16_t(groups_.size());
+}
+
+void DoorKeyMatcher::AddHead(Group* group, const Key& key) {
+  size_t k = group->keys.size() % 4;
+  if (k == 0) {
+    // A key that matches nothing: a head bit that its mask clears.
+    Heads none;
+    for (int i = 0; i < 4; ++i) none.head[i] = 1;
+    group->heads.push_back(none);
+  }
+  Heads& heads = group->heads.back();
+  heads.head[k] = key.head;
+  heads.head_mask[k] = key.head_mask;
+}
+
+uint64_t DoorKeyMatcher::HeadsMatching(const Group& group, uint64_t here) {
+  uint64_t matching = 0;
+  for (size_t run = 0; run < group.heads.size(); ++run) {
+    const Heads& heads = group.heads[run];
+    for (size_t k = 0; k < 4; ++k) {
+      bool same = (here & heads.head_mask[k]) == heads.head[k];
+      matching |= uint64_t(same) << (4 * run + k);
+    }
+  }
+  return matching;
 }
 
 void DoorKeyMatcher::VerifyAt(size_t position) const {
@@ -356,10 +385,10 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
   if (group == nullptr) return;
   uint64_t next = UpperWord(Word(text_ + position + kHead));
   size_t room = size_ - position;
-  for (const Key& key : group->keys) {
-    if ((here & key.head_mask) != key.head ||
-        (next & key.tail_mask) != key.tail || key.text.size() > room)
-      continue;
+  for (uint64_t matching = HeadsMatching(*group, here); matching != 0;
+       matching &= matching - 1) {
+    const Key& key = group->keys[size_t(std::countr_zero(matching))];
+    if ((next & key.tail_mask) != key.tail || key.text.size() > room) continue;
     size_t n = key.text.size();
     if (n > 2 * kHead && !SameUpper(text_ + position + 2 * kHead,
                                     key.text.data() + 2 * kHead, n - 2 * kHead))

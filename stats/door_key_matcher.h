@@ -79,11 +79,23 @@ class DoorKeyMatcher {
   bool FindWithVector(char* text, size_t n, SliceMarks* marks) const;
   bool FindPortable(char* text, size_t n, SliceMarks* marks) const;
 
-  // The keys that begin with the same fingerprint bytes.
+  // The keys that begin with the same fingerprint bytes. Their first
+  // eight bytes are also laid out key by key in heads, in runs of four (the
+  // last run filled with keys that match nothing), for a compare of the
+  // whole group without a branch per key.
+  struct Heads {
+    uint64_t head[4] = {};
+    uint64_t head_mask[4] = {};
+  };
   struct Group {
     uint32_t prefix = 0;
     std::vector<Key> keys;
+    std::vector<Heads> heads;
   };
+  static void AddHead(Group* group, const Key& key);
+  // The keys of the group (as bits, key k bit k) whose first eight bytes
+  // are here.
+  static uint64_t HeadsMatching(const Group& group, uint64_t here);
 
   uint32_t Prefix(const char* text) const;
   const Group* GroupOf(uint32_t prefix) const;

@@ -438,8 +438,9 @@ class FastScan {
   // The first part of a line fixes whether it is a tested line or the
   // follow-up line of the lowest door still owed one.
   void BeginLine() {
-    follow_up_door_ = pending_ == 0 ? -1 : std::countr_zero(pending_);
-    if (follow_up_door_ >= 0) pending_ &= pending_ - 1;
+    // Lines that owe and lines that do not alternate: no branch.
+    follow_up_door_ = std::countr_zero(pending_) | -int(pending_ == 0);
+    pending_ &= pending_ - 1;
     line_mask_ = 0;
     line_length_ = 0;
     time_done_ = false;
@@ -592,19 +593,25 @@ int32_t AddTimeValue(int32_t accumulator, std::string_view follow_up) {
 int ProgressPercent(int64_t characters_read, int64_t log_length) {
   if (log_length <= 0 || characters_read <= 0) return 0;
   // Exact for a log of any length, without a type wider than 64 bits: read
-  // = whole * length + rest, and rest * 100 / length is found by adding the
-  // rest a hundred times, modulo the length. Both stay below 2^63, so no
-  // sum overflows.
+  // = whole * length + rest, and rest * 100 / length is taken at once where
+  // rest * 100 fits in 64 bits (any log under 2^57 bytes). Else it is found
+  // by adding the rest a hundred times, modulo the length; both stay below
+  // 2^63, so no sum overflows.
   const uint64_t length = uint64_t(log_length);
   const uint64_t whole = uint64_t(characters_read) / length;
   const uint64_t rest = uint64_t(characters_read) % length;
   if (whole >= 10) return 999;
   uint64_t quotient = whole * 100, remainder = 0;
-  for (int i = 0; i < 100; ++i) {
-    remainder += rest;
-    if (remainder >= length) {
-      remainder -= length;
-      ++quotient;
+  if (rest <= UINT64_MAX / 100) {
+    quotient += rest * 100 / length;
+    remainder = rest * 100 % length;
+  } else {
+    for (int i = 0; i < 100; ++i) {
+      remainder += rest;
+      if (remainder >= length) {
+        remainder -= length;
+        ++quotient;
+      }
     }
   }
   // A half goes to the even neighbour.
