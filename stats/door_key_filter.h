@@ -36,11 +36,22 @@ constexpr int kStageBytes = 16;
 // lower-case letter through where it lets its upper-case one.
 constexpr int kMaxPairs = 24;
 
+// A stage's bytes are also covered by at most kStageRanges ranges, for a
+// body that tests ranges: two ranges with at most kRangeGap bytes between
+// them are one (a range takes four instructions, and the few more positions
+// that pass are soon dropped by the exact tables).
+constexpr int kStageRanges = 8;
+constexpr int kRangeGap = 3;
+
 struct KeyFilter {
   struct Stage {
     int offset = 0;
     int count = 0;
     uint8_t bytes[kStageBytes] = {};
+    // Range j: the bytes range_from[j] to range_last[j].
+    int ranges = 0;
+    uint8_t range_from[kStageBytes] = {};
+    uint8_t range_last[kStageBytes] = {};
   };
   int width = 1;
   uint8_t exact[kFingerprint][256];

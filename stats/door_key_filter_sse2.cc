@@ -1,10 +1,11 @@
 // The filter body for x86-64 CPUs without AVX2, with SSE2 alone (every
 // x86-64 CPU has it), 64 positions a step in four rows of 16. SSE2 has no byte
-// shuffle, so the positions are first compared against the few bytes that keys
-// allow at one or two fingerprint bytes; those that pass are looked up in the
-// exact tables. The filter is case-blind: a byte is compared with its 20h bit
-// set (a letter as its lower-case one), and the exact tables it looks up let a
-// lower-case letter through where they let its upper-case one through.
+// shuffle, so the positions are first tested against the few ranges of bytes
+// that cover what keys allow at one or two fingerprint bytes; those that pass
+// are looked up in the exact tables. The filter is case-blind: a byte is
+// tested with its 20h bit set (a letter as its lower-case one), and the exact
+// tables it looks up let a lower-case letter through where they let its
+// upper-case one through.
 #include <emmintrin.h>
 
 #include <utility>
@@ -20,15 +21,17 @@ __m128i Load(const char* p) {
 
 unsigned Mask(__m128i v) { return unsigned(_mm_movemask_epi8(v)); }
 
-// What one call works with: the stages and the pairs as broadcast bytes,
-// and the exact tables case-blind. A position's first two bytes are
+// What one call works with: the stages' ranges and the pairs as broadcast
+// bytes, and the exact tables case-blind. A position's first two bytes are
 // compared as a pair where the exact tables let few pairs through (four
-// instructions a pair, against two a byte for the stages).
+// instructions a pair, as for a range).
 struct Setup {
   int count = 0;
   int offset[3] = {};
-  int bytes[3] = {};
-  __m128i wanted[3][kStageBytes];
+  int ranges[3] = {};
+  // Range j of stage i: the bytes from[i][j] to from[i][j] + span[i][j].
+  __m128i from[3][kStageRanges];
+  __m128i span[3][kStageRanges];
   const uint8_t (*exact)[256] = nullptr;
   int pairs = 0;
   __m128i pair[kMaxPairs][2];
@@ -43,70 +46,52 @@ inline __attribute__((always_inline)) uint64_t Bits(const Rows& rows) {
          uint64_t(Mask(rows[2])) << 32 | uint64_t(Mask(rows[3])) << 48;
 }
 
-// Sets in any the bytes of v (20h set) that are the byte in wanted.
-inline __attribute__((always_inline)) void Compare(const __m128i& wanted,
-                                                   const Rows& v, Rows& any) {
+// Lowers each byte of least to 0 where the byte of v (20h set) lies in
+// the range: v - from wraps past span for the bytes below it.
+inline __attribute__((always_inline)) void InRange(const __m128i& from,
+                                                   const __m128i& span,
+                                                   const Rows& v, Rows& least) {
   for (int r = 0; r < 4; ++r)
-    any[r] = _mm_or_si128(any[r], _mm_cmpeq_epi8(v[r], wanted));
+    least[r] =
+        _mm_min_epu8(least[r], _mm_subs_epu8(_mm_sub_epi8(v[r], from), span));
 }
 
-// The positions of the 64 in v (20h set) that are one of the bytes of
-// stage i, the compares laid out in a row that is jumped into once a step
+// The positions of the 64 in v (20h set) that lie in one of the ranges of
+// stage i, the tests laid out in a row that is jumped into once a step
 // (for a stage, the same jump each step).
 inline __attribute__((always_inline)) uint64_t Passing(const Setup& s, int i,
                                                        const Rows& v) {
-  Rows any;
-  for (int r = 0; r < 4; ++r) any[r] = _mm_cmpeq_epi8(v[r], s.wanted[i][0]);
-  switch (s.bytes[i]) {
-    case 16:
-      Compare(s.wanted[i][15], v, any);
-      [[fallthrough]];
-    case 15:
-      Compare(s.wanted[i][14], v, any);
-      [[fallthrough]];
-    case 14:
-      Compare(s.wanted[i][13], v, any);
-      [[fallthrough]];
-    case 13:
-      Compare(s.wanted[i][12], v, any);
-      [[fallthrough]];
-    case 12:
-      Compare(s.wanted[i][11], v, any);
-      [[fallthrough]];
-    case 11:
-      Compare(s.wanted[i][10], v, any);
-      [[fallthrough]];
-    case 10:
-      Compare(s.wanted[i][9], v, any);
-      [[fallthrough]];
-    case 9:
-      Compare(s.wanted[i][8], v, any);
-      [[fallthrough]];
+  Rows least;
+  for (int r = 0; r < 4; ++r)
+    least[r] = _mm_subs_epu8(_mm_sub_epi8(v[r], s.from[i][0]), s.span[i][0]);
+  switch (s.ranges[i]) {
     case 8:
-      Compare(s.wanted[i][7], v, any);
+      InRange(s.from[i][7], s.span[i][7], v, least);
       [[fallthrough]];
     case 7:
-      Compare(s.wanted[i][6], v, any);
+      InRange(s.from[i][6], s.span[i][6], v, least);
       [[fallthrough]];
     case 6:
-      Compare(s.wanted[i][5], v, any);
+      InRange(s.from[i][5], s.span[i][5], v, least);
       [[fallthrough]];
     case 5:
-      Compare(s.wanted[i][4], v, any);
+      InRange(s.from[i][4], s.span[i][4], v, least);
       [[fallthrough]];
     case 4:
-      Compare(s.wanted[i][3], v, any);
+      InRange(s.from[i][3], s.span[i][3], v, least);
       [[fallthrough]];
     case 3:
-      Compare(s.wanted[i][2], v, any);
+      InRange(s.from[i][2], s.span[i][2], v, least);
       [[fallthrough]];
     case 2:
-      Compare(s.wanted[i][1], v, any);
+      InRange(s.from[i][1], s.span[i][1], v, least);
       [[fallthrough]];
     default:
       break;
   }
-  return Bits(any);
+  const __m128i zero = _mm_setzero_si128();
+  for (int r = 0; r < 4; ++r) least[r] = _mm_cmpeq_epi8(least[r], zero);
+  return Bits(least);
 }
 
 // Appends the positions base + bit of mask that the exact tables let
@@ -195,7 +180,7 @@ inline __attribute__((always_inline)) size_t Blocks(
 // The positions start to end - 1 through the stages (none: every
 // position), then the exact tables.
 // The 64 positions at p that pass stage i. Each stage is its own row of
-// compares, so that each jump into one always goes to the same place.
+// tests, so that each jump into one always goes to the same place.
 template <int i>
 inline __attribute__((always_inline)) uint64_t Stage(const Setup& s,
                                                      const char* p) {
@@ -259,25 +244,29 @@ bool Sse2Runs() { return true; }
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, SliceMarks* marks) {
   Setup s;
-  int compares = 0;
+  int ranges = 0;
   for (const KeyFilter::Stage& stage : filter.stages) {
     if (stage.count == 0) continue;
     int i = s.count++;
     s.offset[i] = stage.offset;
-    s.bytes[i] = stage.count;
-    for (int b = 0; b < stage.count; ++b)
-      s.wanted[i][b] = _mm_set1_epi8(char(stage.bytes[b]));
-    compares += stage.count;
+    s.ranges[i] = stage.ranges;
+    for (int j = 0; j < stage.ranges; ++j) {
+      s.from[i][j] = _mm_set1_epi8(char(stage.range_from[j]));
+      s.span[i][j] =
+          _mm_set1_epi8(char(stage.range_last[j] - stage.range_from[j]));
+    }
+    ranges += s.ranges[i];
   }
   s.exact = filter.blind;
   s.pairs = filter.pair_count;
-  for (int k = 0; k < s.pairs; ++k) {
-    s.pair[k][0] = _mm_set1_epi8(char(filter.pairs[k][0]));
-    s.pair[k][1] = _mm_set1_epi8(char(filter.pairs[k][1]));
-  }
-  if (s.pairs > 0 && 2 * s.pairs < compares)
+  if (s.pairs > 0 && s.pairs < ranges) {
+    for (int k = 0; k < s.pairs; ++k) {
+      s.pair[k][0] = _mm_set1_epi8(char(filter.pairs[k][0]));
+      s.pair[k][1] = _mm_set1_epi8(char(filter.pairs[k][1]));
+    }
     return PairScans(std::make_integer_sequence<int, kMaxPairs>())[s.pairs - 1](
         s, text, start, end, candidates, marks);
+  }
   constexpr ScanFn kScans[] = {Scan<0>, Scan<1>, Scan<2>, Scan<3>};
   return kScans[s.count](s, text, start, end, candidates, marks);
 }

@@ -146,6 +146,31 @@ void FoldStage(KeyFilter::Stage* stage) {
   stage->count = n;
 }
 
+// Covers the stage's bytes with the fewest ranges that leave gaps of more
+// than kRangeGap bytes, and kStageRanges at most (the narrowest gaps closed
+// first).
+void CoverWithRanges(KeyFilter::Stage* stage) {
+  int n = stage->count;
+  uint8_t* from = stage->range_from;
+  uint8_t* last = stage->range_last;
+  std::copy(stage->bytes, stage->bytes + n, from);
+  std::sort(from, from + n);
+  std::copy(from, from + n, last);
+  while (n > 1) {
+    int narrowest = 0;
+    for (int j = 1; j + 1 < n; ++j)
+      if (from[j + 1] - last[j] < from[narrowest + 1] - last[narrowest])
+        narrowest = j;
+    int gap = from[narrowest + 1] - last[narrowest] - 1;
+    if (gap > kRangeGap && n <= kStageRanges) break;
+    last[narrowest] = last[narrowest + 1];
+    std::copy(from + narrowest + 2, from + n, from + narrowest + 1);
+    std::copy(last + narrowest + 2, last + n, last + narrowest + 1);
+    --n;
+  }
+  stage->ranges = n;
+}
+
 void FillTables(const std::vector<std::string>& keys,
                 const std::vector<int>& bucket_of, KeyFilter* filter) {
   std::memset(filter->exact, 0, sizeof filter->exact);
@@ -183,7 +208,10 @@ void FillTables(const std::vector<std::string>& keys,
       if (filter->exact[best][b] != 0) stage.bytes[stage.count++] = uint8_t(b);
   }
   AddPairs(filter);
-  for (KeyFilter::Stage& stage : filter->stages) FoldStage(&stage);
+  for (KeyFilter::Stage& stage : filter->stages) {
+    FoldStage(&stage);
+    CoverWithRanges(&stage);
+  }
   for (int k = 0; k < kMaxWidth; ++k)
     for (int b = 0; b < 256; ++b)
       filter->blind[k][b] =
