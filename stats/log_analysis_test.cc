@@ -347,6 +347,34 @@ TEST_P(FastScanTest, TimeAtALimitIsNotedOnce) {
   }
 }
 
+// Keys whose bytes at each place are many and far apart (and too many
+// pairs of first bytes to compare as pairs), so that a body that tests
+// ranges of bytes must cover them with fewer ranges than there are gaps;
+// every key is still found, and its neighbours in the byte order are not
+// taken for it.
+TEST_P(FastScanTest, KeysOfManyFarApartBytesAreAllFound) {
+  const std::string bytes = "AFKPUZ05!&+/";
+  const size_t n = bytes.size();
+  Keys keys;
+  for (size_t step = 1; step <= 3; ++step)
+    for (size_t i = 0; i < n; ++i)
+      keys.push_back(
+          {bytes[i], bytes[(i + step) % n], bytes[(i + 2 * step) % n]});
+  std::string log;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::string near = keys[i];
+    for (char& c : near) c = char(c + 1);
+    log +=
+        "ran " + near + "\r\n(spent 00:00:0" + std::to_string(i % 10) + ")\r\n";
+    log += "ran " + keys[(i * 5) % keys.size()] + "\r\n(spent 00:01:0" +
+           std::to_string(i % 10) + ")\r\n";
+  }
+  Write("sysop.log", log);
+  Run plain = Plainly(keys);
+  for (const DoorUse& use : plain.uses) EXPECT_EQ(use.uses, 1);
+  ExpectSame(plain, Fast(keys, {4096, GetParam()}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Bodies, FastScanTest,
                          ::testing::ValuesIn(DoorKeyMatcher::BuiltBodies()),
                          [](const ::testing::TestParamInfo<ScanBody>& param) {
