@@ -156,10 +156,13 @@ inline __attribute__((always_inline)) size_t Blocks(
     }
     uint64_t cr_bits = Bits(crs), lf_bits = Bits(lf_next);
     uint64_t mask = pass(p);
-    if (end - base < 64) mask &= (uint64_t(1) << (end - base)) - 1;
+    uint64_t inside = ~uint64_t(0);
+    if (end - base < 64) inside = (uint64_t(1) << (end - base)) - 1;
+    cr_bits &= inside;
+    mask &= inside;
     // An LF not right after a CR is rare: only then is the byte after it
     // looked at.
-    if (uint64_t loose = lf_bits & ~cr_bits; loose != 0) {
+    if (uint64_t loose = lf_bits & ~cr_bits & inside; loose != 0) {
       Rows cr_after;
       for (int r = 0; r < 4; ++r)
         cr_after[r] = _mm_cmpeq_epi8(Load(p + 16 * r + 2), cr);
