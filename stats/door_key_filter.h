@@ -26,20 +26,21 @@ constexpr int kStageBytes = 16;
 // >> 5] covers exact[k][b]). A key shorter than k + 1 bytes allows every
 // byte there, and so do bytes k at or past the width.
 //
-// A CPU without a byte shuffle compares instead: each stage names a
+// A CPU without a byte shuffle tests stages instead: each stage names a
 // fingerprint byte and the bytes that any key allows there, with their 20h
 // bit set (a letter as its lower-case one), each once (at most kStageBytes;
-// a stage with none tests nothing), the fewest first. Where the first two
+// a stage with none tests nothing), the fewest first, and the ranges that
+// cover them (below). Where the first two
 // fingerprint bytes have stages, pairs holds the pairs of them (20h set)
 // that the exact tables let through, unless there are more than kMaxPairs.
 // Positions that pass are looked up in blind: exact, but letting a
 // lower-case letter through where it lets its upper-case one.
 constexpr int kMaxPairs = 24;
 
-// A stage's bytes are also covered by at most kStageRanges ranges, for a
-// body that tests ranges: two ranges with at most kRangeGap bytes between
-// them are one (a range takes four instructions, and the few more positions
-// that pass are soon dropped by the exact tables).
+// The ranges of a stage cover its bytes, at most kStageRanges of them: two
+// ranges with at most kRangeGap bytes between them are one (a range takes
+// four instructions, and the few more positions that pass are soon dropped
+// by the exact tables).
 constexpr int kStageRanges = 8;
 constexpr int kRangeGap = 3;
 

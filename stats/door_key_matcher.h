@@ -61,7 +61,8 @@ class DoorKeyMatcher {
 
  private:
   // A key as it is compared: its first eight bytes and its next eight as
-  // words under masks, then the rest.
+  // words under masks, then the rest. The head words fill its group's
+  // heads, where the first eight bytes are compared.
   struct Key {
     uint64_t head = 0;
     uint64_t head_mask = 0;
