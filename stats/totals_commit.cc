@@ -1,4 +1,4 @@
-// The commit of the totals and the day marker, and its recovery.
+// The commit of the totals and their followers, and its recovery.
 #include "stats/totals_commit.h"
 
 #include <memory>
@@ -20,52 +20,82 @@ bool IsWholeMarker(const std::string& bytes) {
   return IsCalendarDate(date) && bytes == DayMarkerBytes(date);
 }
 
-// Whether the marker work file holds a whole marker; only its first bytes
-// are read, one more than a marker has.
-Status MarkerWorkIsWhole(DosFs& fs, bool* whole) {
+// A file that follows the totals into place.
+struct Follower {
+  const char* work_name;
+  const char* name;
+  std::optional<std::string> CommitBytes::*bytes;
+  // Whether a work file that a stopped run left holds what a commit
+  // writes; only so many of its first bytes are read.
+  bool (*is_whole)(const std::string& bytes);
+  size_t read_limit;
+};
+
+// One more byte than a marker has: a longer file is not a whole marker.
+const Follower kFollowers[] = {
+    {files::kDayMarkerWork, files::kDayMarker, &CommitBytes::marker,
+     IsWholeMarker, 13},
+};
+
+// Whether a follower's work file holds what a commit writes.
+Status WorkIsWhole(DosFs& fs, const Follower& follower, bool* whole) {
   *whole = false;
   std::unique_ptr<File> file;
-  QV_RETURN_IF_ERROR(fs.Open(files::kDayMarkerWork, OpenMode::kRead, &file));
-  std::string bytes(DayMarkerBytes("MM-DD-YYYY").size() + 1, '\0');
+  QV_RETURN_IF_ERROR(fs.Open(follower.work_name, OpenMode::kRead, &file));
+  std::string bytes(follower.read_limit, '\0');
   size_t got = 0;
   Status status = file->ReadAt(0, bytes.data(), bytes.size(), &got);
   Status closed = file->Close();
   QV_RETURN_IF_ERROR(status);
   QV_RETURN_IF_ERROR(closed);
   bytes.resize(got);
-  *whole = IsWholeMarker(bytes);
+  *whole = follower.is_whole(bytes);
   return Status::Ok();
+}
+
+// A follower's work file after the totals were committed: put in place
+// when whole; anything else goes, and the file in place stays.
+Status FinishFollower(DosFs& fs, const Follower& follower, bool* placed) {
+  bool present = false, whole = false;
+  QV_RETURN_IF_ERROR(FilePresent(fs, follower.work_name, &present));
+  if (present) QV_RETURN_IF_ERROR(WorkIsWhole(fs, follower, &whole));
+  if (!whole) return DeleteIfPresent(fs, follower.work_name);
+  *placed = true;
+  return PutInPlace(fs, follower.work_name, follower.name);
 }
 
 }  // namespace
 
-Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
-                             const std::string& today) {
-  QV_RETURN_IF_ERROR(WriteWorkFile(fs, files::kTotalsWork, totals_bytes));
-  QV_RETURN_IF_ERROR(
-      WriteWorkFile(fs, files::kDayMarkerWork, DayMarkerBytes(today)));
+Status CommitTotals(DosFs& fs, const CommitBytes& bytes) {
+  QV_RETURN_IF_ERROR(WriteWorkFile(fs, files::kTotalsWork, bytes.totals));
+  for (const Follower& follower : kFollowers) {
+    if (const auto& own = bytes.*follower.bytes)
+      QV_RETURN_IF_ERROR(WriteWorkFile(fs, follower.work_name, *own));
+  }
   QV_RETURN_IF_ERROR(PutInPlace(fs, files::kTotalsWork, files::kTotals));
-  QV_RETURN_IF_ERROR(PutInPlace(fs, files::kDayMarkerWork, files::kDayMarker));
+  for (const Follower& follower : kFollowers) {
+    if (bytes.*follower.bytes)
+      QV_RETURN_IF_ERROR(PutInPlace(fs, follower.work_name, follower.name));
+  }
   return fs.SyncDirectoryOf(files::kTotals);
 }
 
+Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
+                             const std::string& today) {
+  return CommitTotals(fs, {totals_bytes, DayMarkerBytes(today)});
+}
+
 Status RecoverInterruptedCommit(DosFs& fs) {
-  bool totals_work = false, marker_work = false;
+  bool totals_work = false, placed = false;
   QV_RETURN_IF_ERROR(FilePresent(fs, files::kTotalsWork, &totals_work));
-  QV_RETURN_IF_ERROR(FilePresent(fs, files::kDayMarkerWork, &marker_work));
-  if (marker_work && !totals_work) {
-    bool whole = false;
-    QV_RETURN_IF_ERROR(MarkerWorkIsWhole(fs, &whole));
-    if (whole) {
-      // The totals were committed: the day is counted, and the marker says
-      // so.
-      QV_RETURN_IF_ERROR(
-          PutInPlace(fs, files::kDayMarkerWork, files::kDayMarker));
-      return fs.SyncDirectoryOf(files::kDayMarker);
-    }
-    // Anything else is no marker: the one in place stays.
+  for (const Follower& follower : kFollowers) {
+    // The totals were not committed: nothing of this commit may stay.
+    if (totals_work)
+      QV_RETURN_IF_ERROR(DeleteIfPresent(fs, follower.work_name));
+    else
+      QV_RETURN_IF_ERROR(FinishFollower(fs, follower, &placed));
   }
-  QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kDayMarkerWork));
+  if (placed) return fs.SyncDirectoryOf(files::kTotals);
   return DeleteIfPresent(fs, files::kTotalsWork);
 }
 

@@ -1,17 +1,21 @@
-// Putting new totals and the day marker in place together, so that a run
-// stopped at any point never loses a day nor counts one twice.
+// Putting new totals and the files that go with them in place together, so
+// that a run stopped at any point never loses a day nor counts one twice.
 //
-// Both go to work files first (quorvel.tmp, quorvel.dmt), forced to the
-// disk. The rename of quorvel.tmp over quorvel.dax is the commit point; the
-// marker follows. A run that finds the work files left by a stopped run
-// reads them by that order: quorvel.dmt without quorvel.tmp means the
-// totals were committed and only the marker is missing, so it is put in
-// place, if it holds a whole marker (a calendar date and CR LF; anything
-// else goes, and the marker in place stays); both together mean nothing was
-// committed, and both go.
+// The totals go to their work file quorvel.tmp, and each file that follows
+// them (the day marker, through quorvel.dmt) to its own work file, all
+// forced to the disk. The rename of quorvel.tmp over quorvel.dax is the
+// commit point; the followers are put in place after it, in the order of
+// the table in totals_commit.cc. A run that finds work files left by a
+// stopped run reads them by that order: a follower's work file without
+// quorvel.tmp means the totals were committed and only that follower is
+// missing, so it is put in place, if it holds what a commit writes (for the
+// marker: a calendar date and CR LF; anything else goes, and the file in
+// place stays); quorvel.tmp still there means nothing was committed, and
+// every work file goes.
 #ifndef STATS_TOTALS_COMMIT_H_
 #define STATS_TOTALS_COMMIT_H_
 
+#include <optional>
 #include <string>
 
 #include "platform/dos_fs.h"
@@ -19,8 +23,17 @@
 
 namespace quorvel {
 
-// Replaces quorvel.dax with totals_bytes and then quorvel.dmf with today's
-// date text, by the order above.
+// What one commit puts in place. A follower left unset is not touched.
+struct CommitBytes {
+  std::string totals;
+  std::optional<std::string> marker;  // the day marker's bytes
+};
+
+// Replaces quorvel.dax with bytes.totals and then each follower that is
+// set, by the order above.
+Status CommitTotals(DosFs& fs, const CommitBytes& bytes);
+
+// CommitTotals with the day marker moved to today's date text.
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today);
 
