@@ -12,7 +12,6 @@
 
 #include "common/numbers.h"
 #include "common/text.h"
-#include "stats/cr_bits.h"
 #include "stats/messages.h"
 
 namespace quorvel {

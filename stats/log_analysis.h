@@ -15,7 +15,7 @@
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
 #include "platform/status.h"
-#include "stats/door_key_matcher.h"
+#include "stats/fast_scan/door_key_matcher.h"
 
 namespace quorvel {
 

@@ -1,14 +1,18 @@
 #!/bin/sh
-# The nightly schedule's examples as the README prints them, installed with
-# cmake --install and filled in as the README says, on a made-up BBS:
+# The nightly schedule's examples as the operator's guide (doc/*.md) prints
+# them, installed with cmake --install and filled in as the guide says, on a
+# made-up BBS:
 #
 #   units    the systemd service and timer pass systemd-analyze verify
 #            without a word, and the service's command, run the way the
 #            service runs it, does the night's work
-#   crontab  the README's crontab lines, run the way cron runs them, do the
+#   crontab  the guide's crontab lines, run the way cron runs them, do the
 #            night's work; its node script (the emulator left out) runs
+#   first-night  the README's first night, the editor and crontab -e left
+#            out, on a new BBS: the door list, the first report and the
+#            nightly script beside the BBS
 #
-#   nightly_examples_test.sh units|crontab SOURCE_DIR BUILD_DIR
+#   nightly_examples_test.sh units|crontab|first-night SOURCE_DIR BUILD_DIR
 #
 # With QUORVEL_INSTALLED_PREFIX set (/usr for the package), the programs and
 # examples installed there are taken instead, and BUILD_DIR is not used.
@@ -36,11 +40,11 @@ if [ "$mode" = units ] && ! command -v systemd-analyze >/dev/null; then
   exit 77
 fi
 
-# The README prints the installed examples as they are.
+# The guide prints the installed examples as they are.
 for file in quorvel-nightly quorvel-nightly.service quorvel-nightly.timer; do
-  "$src/tools/readme-block" "doc/examples/$file" "$src/README.md" |
+  "$src/tools/readme-block" "doc/examples/$file" |
     cmp -s - "$src/doc/examples/$file" ||
-    fail "the README's $file is not doc/examples/$file"
+    fail "the guide's $file is not doc/examples/$file"
 done
 
 prefix=${QUORVEL_INSTALLED_PREFIX:-}
@@ -52,8 +56,8 @@ examples=$prefix/share/doc/quorvel/examples
 grep -qx "quorvel=$prefix/bin/quorvel" "$examples/quorvel-nightly" ||
   fail "the installed quorvel-nightly does not call the installed quorvel"
 
-# The README's /srv/bbs: the BBS, with the nightly script put beside it as
-# the README says.
+# The guide's /srv/bbs: the BBS, with the nightly script put beside it as
+# the guide says.
 srv=$tmp/srv/bbs
 bbs=$srv/c/TG
 # The BBS as the night finds it: a door list, totals from a first run the
@@ -116,7 +120,7 @@ units)
   }
   verify "$service" "$tmp/units/quorvel-nightly.timer" ||
     fail "systemd-analyze verify has something to say about the units"
-  # Every backslash doubled is the other way the README gives; one alone
+  # Every backslash doubled is the other way the guide gives; one alone
   # is an escape, and verify says so.
   mkdir "$tmp/doubled" "$tmp/single"
   sed 's,c:/tg/text/logon.msg,c:\\\\tg\\\\text\\\\logon.msg,' "$service" \
@@ -149,7 +153,7 @@ units)
 crontab)
   for block in crontab crontab-locked; do
     new_bbs
-    "$src/tools/readme-block" "$block" "$src/README.md" |
+    "$src/tools/readme-block" "$block" |
       sed "s,/srv/bbs,$srv,g" >"$tmp/crontab"
     # Cron's environment: its own variables and the crontab's lines.
     set -- SHELL=/bin/sh PATH=/usr/bin:/bin HOME="$tmp" LOGNAME=bbs
@@ -160,7 +164,7 @@ crontab)
       *' '*) command=$(printf '%s\n' "$line" | cut -d ' ' -f 6-) ;;
       esac
     done <"$tmp/crontab"
-    [ -n "$command" ] || fail "no command in the README's $block"
+    [ -n "$command" ] || fail "no command in the guide's $block"
     case $command in
     *%*) fail "the $block's command holds a %, a line end to cron" ;;
     esac
@@ -174,7 +178,7 @@ crontab)
   # The node script, with the emulator's run left out and quorvel where
   # this install put it.
   new_bbs
-  "$src/tools/readme-block" node-script "$src/README.md" |
+  "$src/tools/readme-block" node-script |
     sed -e "s,/srv/bbs,$srv,g" -e 's,dosbox .*,true,' \
       -e "s,/usr/bin/quorvel,$prefix/bin/quorvel," >"$tmp/node"
   rm "$bbs/TEXT/LOGON.MSG"
@@ -188,6 +192,35 @@ crontab)
   cmp -s "$tmp/old.log" "$bbs/LOGS/SYSOP.LOG" ||
     fail "the node script touched the log"
   ;;
+first-night)
+  "$src/tools/readme-block" first-night >"$tmp/block"
+  # The two lines a person does by hand: the editor and crontab -e.
+  for line in '^nano quorvel.lst ' '^crontab -e '; do
+    grep -q "$line" "$tmp/block" ||
+      fail "the first night has no line $line for the test to leave out"
+  done
+  sed -e "s,/srv/bbs,$srv,g" -e "s,/usr/share/doc/quorvel/examples,$examples," \
+    -e 's,^nano quorvel.lst ,: ,' -e 's,^crontab -e ,: ,' "$tmp/block" \
+    >"$tmp/first"
+  rm -rf "$srv"
+  python3 "$src/tools/make_sample_bbs" "$srv" >/dev/null
+  env -i PATH="$prefix/bin:/usr/bin:/bin" LANG=C.UTF-8 /bin/sh -e "$tmp/first" \
+    >"$tmp/out" 2>&1 || {
+    cat "$tmp/out"
+    fail "the first night's commands failed"
+  }
+  grep -qx '■ done' "$tmp/out" && grep -qx '■ complete' "$tmp/out" || {
+    cat "$tmp/out"
+    fail "the first night's qvset and quorvel did not both complete"
+  }
+  [ "$(wc -l <"$bbs/quorvel.lst")" = 5 ] ||
+    fail "the first night's door list does not hold the sample's 5 doors"
+  grep -q 'Telegard Door Usage' "$bbs/TEXT/LOGON.MSG" ||
+    fail "the first night wrote no report C:\\TG\\TEXT\\LOGON.MSG"
+  [ -x "$srv/quorvel-nightly" ] &&
+    cmp -s "$srv/quorvel-nightly" "$examples/quorvel-nightly" ||
+    fail "the first night did not put the nightly script beside the BBS"
+  ;;
 *) fail "unknown mode $mode" ;;
 esac
-echo "nightly examples ($mode): as the README prints them, they work"
+echo "nightly examples ($mode): as printed, they work"

@@ -1,5 +1,5 @@
 // CPU families without a vector body: the portable body alone.
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 // these CPUs lack.
 #include <tmmintrin.h>
 
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 namespace {

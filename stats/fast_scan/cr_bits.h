@@ -1,8 +1,8 @@
 // The CRs of a text as bits, as the filter bodies mark them: bit p % 64 of
 // word p / 64 stands for position p. Kept out of the bodies' header so that
 // no vector build takes in this inline code.
-#ifndef STATS_CR_BITS_H_
-#define STATS_CR_BITS_H_
+#ifndef STATS_FAST_SCAN_CR_BITS_H_
+#define STATS_FAST_SCAN_CR_BITS_H_
 
 #include <algorithm>
 #include <bit>
@@ -33,4 +33,4 @@ inline size_t PrevCr(const uint64_t* crs, size_t p) {
 
 }  // namespace quorvel
 
-#endif  // STATS_CR_BITS_H_
+#endif  // STATS_FAST_SCAN_CR_BITS_H_

@@ -1,6 +1,6 @@
 // The vector bodies of x86-64 builds: AVX2 where the CPU has it, else SSSE3,
 // else SSE2 (which every x86-64 CPU has). All three filters are case-blind.
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 

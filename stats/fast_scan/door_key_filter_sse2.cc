@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 namespace {

@@ -2,8 +2,8 @@
 // them. Each vector body is built for its CPU alone, so this header holds no
 // inline code or templates that a vector build could leak into the rest of
 // the program.
-#ifndef STATS_DOOR_KEY_FILTER_H_
-#define STATS_DOOR_KEY_FILTER_H_
+#ifndef STATS_FAST_SCAN_DOOR_KEY_FILTER_H_
+#define STATS_FAST_SCAN_DOOR_KEY_FILTER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -135,4 +135,4 @@ void NeonFoldUpper(char* text, size_t n);
 
 }  // namespace quorvel
 
-#endif  // STATS_DOOR_KEY_FILTER_H_
+#endif  // STATS_FAST_SCAN_DOOR_KEY_FILTER_H_

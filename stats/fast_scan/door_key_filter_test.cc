@@ -1,7 +1,7 @@
 // What every vector body promises at the end of the positions it is given:
 // nothing at or past the end is named or marked, though the body reads
 // the bytes there.
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 #include <gtest/gtest.h>
 

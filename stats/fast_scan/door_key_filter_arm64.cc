@@ -1,5 +1,5 @@
 // The vector body of 64-bit ARM builds: NEON, which every such CPU has.
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 

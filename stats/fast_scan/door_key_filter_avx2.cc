@@ -4,7 +4,7 @@
 // it.
 #include <immintrin.h>
 
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 namespace {

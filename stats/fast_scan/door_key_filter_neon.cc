@@ -4,7 +4,7 @@
 // operations both instruction sets share.
 #include <arm_neon.h>
 
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 namespace {

@@ -3,15 +3,16 @@
 // there, and only the keys that begin with the position's first bytes are
 // compared. The filter has a portable body and, where the CPU has them,
 // vector bodies; all give exactly the same matches.
-#ifndef STATS_DOOR_KEY_MATCHER_H_
-#define STATS_DOOR_KEY_MATCHER_H_
+#ifndef STATS_FAST_SCAN_DOOR_KEY_MATCHER_H_
+#define STATS_FAST_SCAN_DOOR_KEY_MATCHER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/cr_bits.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 
@@ -126,4 +127,4 @@ class DoorKeyMatcher {
 
 }  // namespace quorvel
 
-#endif  // STATS_DOOR_KEY_MATCHER_H_
+#endif  // STATS_FAST_SCAN_DOOR_KEY_MATCHER_H_

@@ -1,6 +1,6 @@
 // Bucketing of the door keys, the filter tables, the portable body and the
 // exact comparison that every candidate goes through.
-#include "stats/door_key_matcher.h"
+#include "stats/fast_scan/door_key_matcher.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "stats/cr_bits.h"
+#include "stats/fast_scan/cr_bits.h"
 
 namespace quorvel {
 namespace {

@@ -3,7 +3,7 @@
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 
-#include "stats/door_key_filter.h"
+#include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
 
