@@ -279,6 +279,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "log directory config.tg names (\\NOWHERE\\LOGS\\)\n"
                     "quorvel !(fatal-003) : \\NOWHERE\\LOGS\\sysop.log is 0 "
                     "length\n"},
+        // A drive alone ends like a directory, and names its own place.
+        MissingCase{"no_log_in_a_drive_alone", "C:", nullptr,
+                    "\xFE no sysop.log at C:sysop.log, in the log directory "
+                    "config.tg names (C:)\n"
+                    "quorvel !(fatal-003) : C:sysop.log is 0 length\n"},
+        MissingCase{"no_log_under_a_rooted_directory_with_slashes",
+                    "/NOWHERE/LOGS/", nullptr,
+                    "\xFE no sysop.log at /NOWHERE/LOGS/sysop.log, in the "
+                    "log directory config.tg names (/NOWHERE/LOGS/)\n"
+                    "quorvel !(fatal-003) : /NOWHERE/LOGS/sysop.log is 0 "
+                    "length\n"},
         MissingCase{"no_log_and_no_closing_separator", "LOGS", "LOGS/sysop.log",
                     "\xFE no sysop.log at LOGSsysop.log, in the log directory "
                     "config.tg names (LOGS, under @, which lacks its closing "
