@@ -73,6 +73,16 @@ std::string KeysText(const std::vector<std::string>& keys) {
   return text;
 }
 
+// Whether a door key matches no record of the file.
+bool AnyKeyUnmatched(const std::vector<TotalsRecord>& old_records,
+                     const std::vector<std::string>& keys) {
+  return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+    return std::none_of(
+        old_records.begin(), old_records.end(),
+        [&](const TotalsRecord& r) { return CaseBlindEqual(r.key, key); });
+  });
+}
+
 // The last record of each dropped key, in file order.
 std::vector<KeptSlot> DroppedSlots(const std::vector<TotalsRecord>& old_records,
                                    const std::vector<std::string>& dropped) {
@@ -191,7 +201,7 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
   // What a stopped run left is finished or discarded before the totals are
   // read, so they are read as committed.
   QV_RETURN_IF_ERROR(RecoverInterruptedCommit(fs));
-  // A copy that a stopped run began is not the copy: it goes.
+  // A kept file that a stopped run began is not the kept file: it goes.
   QV_RETURN_IF_ERROR(DeleteIfPresent(fs, files::kTotalsBackupWork));
   int64_t length = 0;
   std::vector<TotalsRecord> old_records;
@@ -199,13 +209,9 @@ Status PrepareTotals(DosFs& fs, Screen& screen,
   QV_RETURN_IF_ERROR(ReadOldRecords(fs, &length, &old_records, &left_out));
   if (length == 0) return FirstRun(fs, screen, keys, today, records);
   std::vector<std::string> dropped = DroppedKeys(old_records, keys);
-  bool unmatched = std::any_of(keys.begin(), keys.end(), [&](const auto& key) {
-    return std::none_of(
-        old_records.begin(), old_records.end(),
-        [&](const TotalsRecord& r) { return CaseBlindEqual(r.key, key); });
-  });
+  // quorvel.dab is read only when something is to be kept or taken back.
   std::vector<KeptSlot> kept;
-  if (!dropped.empty() || left_out || unmatched)
+  if (!dropped.empty() || left_out || AnyKeyUnmatched(old_records, keys))
     QV_RETURN_IF_ERROR(ReadKeptSlots(fs, &kept));
   if (!dropped.empty() || left_out)
     QV_RETURN_IF_ERROR(
