@@ -115,11 +115,13 @@ void Warn(Screen& screen, const std::string& text) {
   screen.WriteLine(OneLine(msg::kWarningPrefix + text));
 }
 
-// The first figure of a door's row (in column order) that stands at a limit
-// of a long, as the row shows it: a day's time value at the limit shows as
-// its minutes (2147483647 as 35791394). None when no figure is at a limit.
+// The limit that a figure of a door's row reached (the first in column
+// order), in the figure's column: a day's time value that reached the limit
+// of a long shows as its minutes (2147483647 as 35791394), whatever later
+// lines took off again. None when no figure reached a limit.
 std::optional<int32_t> ShownLimit(const DoorUse& use, const ReportRow& row) {
-  if (use.limit != 0) return use.uses == use.limit ? row.uses : row.minutes;
+  if (use.limit != 0)
+    return use.uses == use.limit ? use.limit : DayMinutes(use.limit);
   if (LimitOf(use.uses) != 0) return row.uses;
   if (LimitOf(use.time) != 0) return row.minutes;
   if (LimitOf(row.total_uses) != 0) return row.total_uses;
