@@ -30,10 +30,14 @@ const char kWaiting[] =
     "\xFE waiting for another run in this BBS directory to end\n";
 
 // How many runs of the programs have `dir` as their current directory now,
-// seen through /proc; -1 when the host has none.
+// seen through /proc; -1 when the host has none (a Windows build has no
+// view of it, even under wine).
 int RunsIn(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
+#ifdef _WIN32
+  return -1;
+#endif
   if (!fs::exists("/proc/self/cwd", ec)) return -1;
   const fs::path target = fs::canonical(dir);
   int count = 0;
@@ -97,7 +101,9 @@ class SharedDirectory : public BbsDir {
   // held, lets it go once every run stands in the directory, and waits for
   // them all. Every run then says that it waited, which shows that they
   // all ran at the same time: a run started only after another had ended
-  // would find the lock free.
+  // would find the lock free. Without /proc to see the runs, the lock is
+  // let go after 3 seconds, and at least two runs must have waited: runs
+  // started one after another would leave only the first waiting.
   std::vector<RunResult> RunAllAtOnce(
       const std::vector<std::function<RunResult()>>& starts) {
     std::vector<RunResult> results(starts.size());
@@ -112,7 +118,7 @@ class SharedDirectory : public BbsDir {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (seen < 0) {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
+      std::this_thread::sleep_for(std::chrono::seconds(3));
     } else {
       EXPECT_EQ(seen, int(starts.size())) << "not every run started";
       // From its start a run is at the lock within a few calls.
@@ -120,10 +126,16 @@ class SharedDirectory : public BbsDir {
     }
     held.reset();
     for (std::thread& thread : threads) thread.join();
-    for (size_t i = 0; i < results.size(); ++i)
-      EXPECT_NE(results[i].output.find(kWaiting), std::string::npos)
-          << "run " << i << " did not meet the others:\n"
-          << results[i].output;
+    size_t waited = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+      bool met = results[i].output.find(kWaiting) != std::string::npos;
+      waited += met ? 1 : 0;
+      if (seen >= 0) {
+        EXPECT_TRUE(met) << "run " << i << " did not meet the others:\n"
+                         << results[i].output;
+      }
+    }
+    EXPECT_GE(waited, 2u) << "the runs did not meet";
     return results;
   }
 
