@@ -4,8 +4,9 @@
 // A first run (no file, or an empty one) writes the day marker and a zero
 // record per door. Every later run reconciles the file with the door list:
 // record k becomes the last record whose key equals door k's key (case-blind,
-// a-z), or door k's zero record when none does; records of doors no longer
-// listed are dropped. Each change replaces the whole file in one rename.
+// a-z); when none does, the last kept record of that key, or else door k's
+// zero record; records of doors no longer listed are dropped. Each change
+// replaces the whole file in one rename.
 //
 // Before the records of doors no longer listed are dropped, they are added
 // to the kept totals file quorvel.dab (kept_totals.h), and one warning line
