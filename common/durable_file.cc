@@ -4,6 +4,13 @@
 #include <memory>
 
 namespace quorvel {
+namespace {
+
+constexpr char kNotAFileInTheWay[] =
+    " is not a file (a directory?) and stands where a work file must be "
+    "made; move it out of the way and run again";
+
+}  // namespace
 
 Status WriteWorkFile(DosFs& fs, const std::string& work_name,
                      std::string_view bytes) {
@@ -30,6 +37,9 @@ Status DeleteIfPresent(DosFs& fs, const std::string& name) {
     if (kind == EntryKind::kMissing) return Status::Ok();
     Status status = fs.Delete(name);
     if (status.IsNotFound()) return Status::Ok();
+    // A directory under a work file's name would stop every run alike.
+    if (!status.ok() && kind == EntryKind::kOther)
+      return Status::IoError(name + kNotAFileInTheWay);
     QV_RETURN_IF_ERROR(status);
   }
   return Status::IoError("delete " + name + ": too many case variants");

@@ -24,6 +24,8 @@ Status PutInPlace(DosFs& fs, const std::string& work_name,
                   const std::string& name);
 
 // Deletes a file if it exists, and every other case variant of its name.
+// Something that is no file and cannot be deleted (a directory) is an
+// error naming it, with what to do.
 Status DeleteIfPresent(DosFs& fs, const std::string& name);
 
 // The whole of a file; unset when there is no such file.

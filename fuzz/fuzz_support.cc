@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/record_file.h"
+#include "common/text.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "setup/program.h"
+#include "stats/kept_totals.h"
 #include "stats/program.h"
 
 namespace quorvel::fuzz {
@@ -173,6 +176,43 @@ bool Completed(const Outcome& outcome) {
   return LastLine(outcome.screen) == "\xFE complete";
 }
 
+// The records of a totals file's bytes, a partial last slot's included.
+std::vector<TotalsRecord> RecordsOf(const std::string& bytes) {
+  size_t counted = size_t(RecordCount(int64_t(bytes.size())) * kSlotSize);
+  std::vector<KeptSlot> slots =
+      KeptSlotsOf(std::string_view(bytes).substr(0, counted));
+  if (counted < bytes.size())
+    slots.push_back(SlotOfBytes(std::string_view(bytes).substr(counted)));
+  return KeptRecords(slots);
+}
+
+const TotalsRecord* LastOf(const std::vector<TotalsRecord>& records,
+                           const std::string& key) {
+  const TotalsRecord* last = nullptr;
+  for (const TotalsRecord& record : records) {
+    if (CaseBlindEqual(record.key, key)) last = &record;
+  }
+  return last;
+}
+
+// A key that a completed run took out of quorvel.dax has its last record
+// kept in quorvel.dab.
+void RequireNoRecordLost(const std::optional<std::string>& before,
+                         const std::string& after,
+                         const std::optional<std::string>& kept_bytes) {
+  if (!before) return;
+  std::vector<TotalsRecord> old_records = RecordsOf(*before);
+  std::vector<TotalsRecord> new_records = RecordsOf(after);
+  std::vector<TotalsRecord> kept = RecordsOf(kept_bytes.value_or(""));
+  for (const TotalsRecord& record : old_records) {
+    if (LastOf(new_records, record.key) != nullptr) continue;
+    const TotalsRecord* last = LastOf(old_records, record.key);
+    const TotalsRecord* in_kept = LastOf(kept, record.key);
+    Require(in_kept != nullptr && *in_kept == *last,
+            "a dropped record is not kept in quorvel.dab");
+  }
+}
+
 void CheckStatsRun(const Outcome& outcome, const Stored& before,
                    const MemoryFs& fs) {
   Require(outcome.exit_code >= 0 && outcome.exit_code <= 2,
@@ -197,11 +237,7 @@ void CheckStatsRun(const Outcome& outcome, const Stored& before,
           "a completed run left a work file");
   Require(fs.Exists(kReport), "a completed run wrote no report");
   Require(!fs.Exists("quorvel.dbw"), "a completed run left a work file");
-  if (outcome.screen.find(", no longer in quorvel.lst, are dropped; "
-                          "quorvel.dax as it stood is kept as quorvel.dab\n") !=
-      std::string::npos)
-    Require(fs.Get("quorvel.dab") == before.totals,
-            "the copy of dropped totals is not quorvel.dax as it stood");
+  RequireNoRecordLost(before.totals, *after.totals, fs.Get("quorvel.dab"));
 }
 
 void NameLogPlainly(Outcome* outcome, const std::string& log_directory) {

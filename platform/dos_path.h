@@ -51,6 +51,13 @@ enum class PathUse {
 
 std::string DosNameToHostPath(const std::string& dos_name, PathUse use);
 
+// Why the latest DosNameToHostPath of this thread could not read a
+// directory it searched for a case variant (too many open files, an I/O
+// error), as the host words it; empty when nothing stood in the way. A
+// directory that is missing or closed to the user is no failure: it holds
+// no match. A name that then looks missing may exist after all.
+std::string LastPathSearchFailure();
+
 // How an open in `mode` looks a name up: only the modes that may create a
 // file may resolve to one that does not exist yet.
 PathUse PathUseFor(OpenMode mode);

@@ -2,9 +2,11 @@
 // QUORVEL_DRIVE_X or the ancestors of the current directory, and file names
 // matched case-blind (see dos_path.h for the rules).
 #include <dirent.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,16 @@ bool IsDirectory(const std::string& path) {
          S_ISDIR(st.st_mode);
 }
 
+// Why the latest DosNameToHostPath of this thread could not read a
+// directory it searched; empty when it read every one. A directory that is
+// missing, or closed to this user, holds no match as on DOS.
+thread_local std::string search_failure;
+
+void NoteSearchFailure(int err) {
+  if (err == ENOENT || err == ENOTDIR || err == EACCES || err == EPERM) return;
+  if (search_failure.empty()) search_failure = std::strerror(err);
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -59,13 +71,20 @@ std::optional<std::string> MatchEntry(const std::string& dir,
   if (Present(Join(dir, part))) return part;
   std::unique_ptr<DIR, DirCloser> stream(
       ::opendir(dir.empty() ? "." : dir.c_str()));
-  if (!stream) return std::nullopt;
+  if (!stream) {
+    NoteSearchFailure(errno);
+    return std::nullopt;
+  }
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(stream.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream.get());
+    if (entry == nullptr) break;
     std::string_view found = entry->d_name;
     if (SameIgnoringCase(found, part) && (!best || found < *best))
       best = std::string(found);
   }
+  if (errno != 0) NoteSearchFailure(errno);
   return best;
 }
 
@@ -178,7 +197,10 @@ std::string DriveVariable(char drive) {
   return value == nullptr ? "" : value;
 }
 
+std::string LastPathSearchFailure() { return search_failure; }
+
 std::string DosNameToHostPath(const std::string& dos_name, PathUse use) {
+  search_failure.clear();
   // "X:" alone, like "", stands for the current directory; the host spells
   // it ".", since an empty path names nothing.
   std::string path = Resolve(ParseDosName(dos_name), use);

@@ -101,6 +101,9 @@ std::string DriveVariable(char drive) {
   return WideToUtf8(value);
 }
 
+// The host folds case itself: no directory is searched for a name.
+std::string LastPathSearchFailure() { return ""; }
+
 std::string DosNameToHostPath(const std::string& dos_name, PathUse) {
   // A name that stands for the current directory is spelt ".", since an
   // empty path names nothing.

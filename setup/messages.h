@@ -31,6 +31,12 @@ inline constexpr char kToBeScanned[] = "menu files to be scanned";
 inline constexpr char kScanning[] = "\xFE scanning for door commands in menu ";
 inline constexpr char kWarningPrefix[] = "\xFE warning: ";
 inline constexpr char kSkipped[] = ", skipped";
+// "■ warning: MAIN.MNU record 3 holds a line feed, carriage return or 1Ah
+// in its command data or description; each is written as a space".
+inline constexpr char kMendedRecord[] = " record ";
+inline constexpr char kMendedSuffix[] =
+    " holds a line feed, carriage return or 1Ah in its command data or "
+    "description; each is written as a space";
 inline constexpr char kLeftOutSuffix[] =
     " more menu files left out, only the first 100 are scanned";
 // A listing that finds no menu file: where it looked, after the warning

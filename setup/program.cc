@@ -131,7 +131,8 @@ class SetupRun {
   ListingTable table_;
   int16_t entry_count_ = 0;
   std::string menu_dir_;
-  std::vector<std::string> skipped_;  // shown once the progress row is done
+  // Warnings about menu files, shown once the progress row is done.
+  std::vector<std::string> skipped_;
   bool kept_backup_ = false;
 };
 
@@ -227,7 +228,12 @@ Status SetupRun::ScanMenu(const std::string& name, TextWriter& door_list) {
     skipped_.push_back(opened.message() + setup_msg::kSkipped);
     return Status::Ok();
   }
-  Status status = ExtractDoorCommands(*menu, door_list);
+  std::vector<int64_t> mended;
+  Status status = ExtractDoorCommands(*menu, door_list, &mended);
+  for (int64_t record : mended) {
+    skipped_.push_back(OneLine(name) + setup_msg::kMendedRecord +
+                       std::to_string(record) + setup_msg::kMendedSuffix);
+  }
   Status closed = menu->Close();
   return status.ok() ? closed : status;
 }

@@ -4,14 +4,16 @@
 // A first run (no file, or an empty one) writes the day marker and a zero
 // record per door. Every later run reconciles the file with the door list:
 // record k becomes the last record whose key equals door k's key (case-blind,
-// a-z), or door k's zero record when none does; records of doors no longer
-// listed are dropped. Each change replaces the whole file in one rename.
+// a-z); when none does, the last kept record of that key, or else door k's
+// zero record; records of doors no longer listed are dropped. Each change
+// replaces the whole file in one rename.
 //
-// Before the records of doors no longer listed are dropped, the file as it
-// stood is kept whole as quorvel.dab (through its work file quorvel.dbw, an
-// older copy going in the rename), and one warning line names their keys.
-// The copy is made by the preparation, before the reconciled records are
-// stored by anyone; a run that drops nothing leaves an existing copy alone.
+// Before the records of doors no longer listed are dropped, they are added
+// to the kept totals file quorvel.dab (kept_totals.h), and one warning line
+// names their keys; a door that no record of the file has takes its kept
+// record back, and one line names those doors. The kept file is replaced
+// by the preparation, before the reconciled records are stored by anyone; a
+// run that drops nothing leaves it alone.
 #ifndef STATS_DOOR_TOTALS_H_
 #define STATS_DOOR_TOTALS_H_
 
@@ -43,10 +45,12 @@ Status StoreTotals(DosFs& fs, const std::vector<TotalsRecord>& records);
 std::string TotalsFileBytes(const std::vector<TotalsRecord>& records);
 
 // The door totals that reconciliation gives, from the file's old records in
-// file order. Pure; exposed for tests.
+// file order; a door with no old record takes the last kept record of its
+// key, if any. Pure; exposed for tests.
 std::vector<TotalsRecord> Reconcile(
     const std::vector<TotalsRecord>& old_records,
-    const std::vector<std::string>& keys);
+    const std::vector<std::string>& keys,
+    const std::vector<TotalsRecord>& kept = {});
 
 // The keys of the old records that reconciliation drops: those that match
 // no door key (case-blind, a-z), in file order, each key once, spelt as its

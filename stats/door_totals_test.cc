@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/screen.h"
 #include "tests/temp_cwd.h"
 
@@ -138,8 +140,15 @@ class PrepareTotalsTest : public testing::TempCwd {
     Status status = PrepareTotals(*fs, screen_, keys, "12-20-2026", &records_);
     return status.ok() ? StoreTotals(*fs, records_) : status;
   }
+  // What the screen got since the last call.
+  std::string Said() {
+    std::string said = screen_.output().substr(said_);
+    said_ = screen_.output().size();
+    return said;
+  }
   Records records_;
   RecordingScreen screen_;
+  size_t said_ = 0;
 };
 
 TEST_F(PrepareTotalsTest, FirstRunWritesMarkerAndZeroRecordsInListOrder) {
@@ -156,28 +165,63 @@ TEST_F(PrepareTotalsTest, FirstRunWritesMarkerAndZeroRecordsInListOrder) {
   }
 }
 
-// The copy holds the file's bytes as they stood, a partial last slot and
-// all; a leftover copy work file goes whether or not a copy is made.
-TEST_F(PrepareTotalsTest, DroppedRecordsAreCopiedWholeFirst) {
-  const std::string stored =
-      TotalsFileBytes({{"A", 4, 40}, {"OLD", 5, 50}, {"", 6, 60}}) + "\x1C";
-  Write("quorvel.dax", stored);
-  Write("quorvel.dab", "older copy");
+// The last record of each dropped key joins what quorvel.dab kept, in the
+// place of an earlier record of that key (in any case); a slot that holds
+// no record stays as it was; a leftover work file goes whether or not the
+// kept file changes.
+TEST_F(PrepareTotalsTest, DroppedRecordsJoinTheKeptFileFirst) {
+  Write("quorvel.dax",
+        TotalsFileBytes(
+            {{"A", 4, 40}, {"OLD", 5, 50}, {"", 6, 60}, {"Old", 7, 70}}));
+  const std::string stray(30, '\xFF');
+  Write("quorvel.dab", TotalsFileBytes({{"old", 1, 1}, {"Z", 9, 90}}) + stray);
   Write("quorvel.dbw", "leftover");
   ASSERT_TRUE(Prepare({"A"}).ok());
-  EXPECT_EQ(Read("quorvel.dab"), stored);
+  const std::string kept = TotalsFileBytes({{"Z", 9, 90}}) + stray +
+                           TotalsFileBytes({{"Old", 7, 70}, {"", 6, 60}});
+  EXPECT_EQ(Read("quorvel.dab"), kept);
   EXPECT_EQ(Read("quorvel.dax"), TotalsFileBytes({{"A", 4, 40}}));
   EXPECT_FALSE(Exists("quorvel.dbw"));
-  EXPECT_EQ(screen_.output(),
+  EXPECT_EQ(Said(),
             "\xFE warning: the totals of OLD and the empty key, no longer in "
-            "quorvel.lst, are dropped; quorvel.dax as it stood is kept as "
-            "quorvel.dab\n");
+            "quorvel.lst, are dropped and kept in quorvel.dab; put a key back "
+            "in the list and its totals come back\n");
 
-  // Nothing more to drop: the copy stays as it is.
+  // Nothing more to drop: the kept file stays as it is.
   Write("quorvel.dbw", "leftover");
   ASSERT_TRUE(Prepare({"A", "NEW"}).ok());
-  EXPECT_EQ(Read("quorvel.dab"), stored);
+  EXPECT_EQ(Read("quorvel.dab"), kept);
   EXPECT_FALSE(Exists("quorvel.dbw"));
+}
+
+// A listed key that quorvel.dax has no record of takes the last kept record
+// of its key, once: the kept record stays, and the next run finds the key
+// in quorvel.dax. A key that quorvel.dax has keeps its own record.
+TEST_F(PrepareTotalsTest, KeyBackInTheListTakesItsKeptRecord) {
+  Write("quorvel.dax", TotalsFileBytes({{"A", 4, 40}}));
+  const std::string kept = TotalsFileBytes(
+      {{"Gone", 1, 10}, {"A", 99, 990}, {"GONE", 8, 80}, {"B", 2, 20}});
+  Write("quorvel.dab", kept);
+  ASSERT_TRUE(Prepare({"A", "gone", "NEW"}).ok());
+  EXPECT_EQ(records_, (Records{{"A", 4, 40}, {"GONE", 8, 80}, {"NEW", 0, 0}}));
+  EXPECT_EQ(Said(), "\xFE the totals of GONE come back from quorvel.dab\n");
+  EXPECT_EQ(Read("quorvel.dax"),
+            TotalsFileBytes({{"A", 4, 40}, {"GONE", 8, 80}, {"NEW", 0, 0}}));
+  EXPECT_EQ(Read("quorvel.dab"), kept);
+  ASSERT_TRUE(Prepare({"A", "gone", "NEW"}).ok());
+  EXPECT_EQ(records_, (Records{{"A", 4, 40}, {"GONE", 8, 80}, {"NEW", 0, 0}}));
+  EXPECT_EQ(Said(), "");
+}
+
+TEST_F(PrepareTotalsTest, KeptFileThatIsNoFileIsNamed) {
+  Write("quorvel.dax", TotalsFileBytes({{"A", 4, 40}, {"OLD", 5, 50}}));
+  std::filesystem::create_directory("quorvel.dab");
+  Status status = Prepare({"A"});
+  EXPECT_EQ(status.message(),
+            "quorvel.dab is not a file (a directory?); move it out of the way "
+            "and run again");
+  EXPECT_EQ(Read("quorvel.dax"),
+            TotalsFileBytes({{"A", 4, 40}, {"OLD", 5, 50}}));
 }
 
 TEST_F(PrepareTotalsTest, LeftoverWorkFileNeverJoinsTheTotals) {
@@ -217,19 +261,52 @@ TEST_F(PrepareTotalsTest, DamagedRecordStopsBeforeAnyFileChanges) {
   }
 }
 
-TEST_F(PrepareTotalsTest, PartialLastSlotCountsByRounding) {
+// A partial last slot that the record count leaves out is kept in
+// quorvel.dab, with a warning, so its door (zeros where the slot was cut)
+// comes back like any kept record; bytes that hold no record are kept too.
+TEST_F(PrepareTotalsTest, PartialLastSlotCountsByRoundingAndIsKept) {
   const std::string b = "BBBBBBBBBB";  // its counters end past byte 46
   std::string two = TotalsFileBytes({{"A", 4, 40}, {b, 5, 50}});
-  // 44 bytes: one record, the partial slot is dropped.
+  std::string cut = two.substr(30, 14);
+  cut.resize(30, '\0');
+  // 44 bytes: one record, and the partial slot, kept.
+  Write("quorvel.dax", two.substr(0, 44));
+  ASSERT_TRUE(Prepare({"A"}).ok());
+  EXPECT_EQ(records_, (Records{{"A", 4, 40}}));
+  EXPECT_EQ(Read("quorvel.dab"), cut);
+  EXPECT_EQ(Said(), "\xFE warning: quorvel.dax ends in a partial record of " +
+                        b +
+                        ", which its record count leaves out; it is kept in "
+                        "quorvel.dab\n");
+  std::remove("quorvel.dab");
   Write("quorvel.dax", two.substr(0, 44));
   ASSERT_TRUE(Prepare({"A", b}).ok());
-  EXPECT_EQ(records_, (Records{{"A", 4, 40}, {b, 0, 0}}));
+  EXPECT_EQ(records_, (Records{{"A", 4, 40}, {b, 5, 0}}));
+  EXPECT_EQ(Read("quorvel.dab"), cut);
+  EXPECT_EQ(Read("quorvel.dax"), two.substr(0, 30) + cut);
+  const std::string back = Said();
+  EXPECT_NE(
+      back.find("\xFE the totals of " + b + " come back from quorvel.dab\n"),
+      std::string::npos)
+      << back;
   // 46 bytes: two records, the second read with zeros past the end.
+  std::remove("quorvel.dab");
   Write("quorvel.dax", two.substr(0, 46));
   ASSERT_TRUE(Prepare({"A", b}).ok());
   EXPECT_EQ(records_, (Records{{"A", 4, 40}, {b, 5, 0}}));
   EXPECT_EQ(Contents("quorvel.dax").size(), 60u);
-  EXPECT_EQ(screen_.output(), "");
+  EXPECT_EQ(Said(), "");
+  EXPECT_FALSE(Exists("quorvel.dab"));
+  // Ten bytes whose length word is past a record's: kept as they are.
+  Write("quorvel.dax", two.substr(0, 30) + std::string(10, '\xEE'));
+  ASSERT_TRUE(Prepare({"A"}).ok());
+  EXPECT_EQ(records_, (Records{{"A", 4, 40}}));
+  EXPECT_EQ(Read("quorvel.dab"),
+            std::string(10, '\xEE') + std::string(20, '\0'));
+  EXPECT_EQ(Said(),
+            "\xFE warning: quorvel.dax ends in a partial slot that holds no "
+            "record and that its record count leaves out; its bytes are kept "
+            "in quorvel.dab\n");
 }
 
 // A record read from the file is written back with its own bytes: nothing

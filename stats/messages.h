@@ -81,12 +81,27 @@ inline constexpr char kClockBackSuffix[] =
     ", so nothing is rolled up; if the clock was once set ahead, delete "
     "quorvel.dmf and the next run starts a new day";
 // Totals about to be dropped: "■ warning: the totals of GMQ and WORD, no
-// longer in quorvel.lst, are dropped; quorvel.dax as it stood is kept as
-// quorvel.dab".
+// longer in quorvel.lst, are dropped and kept in quorvel.dab; put a key back
+// in the list and its totals come back".
 inline constexpr char kDroppedPrefix[] = "\xFE warning: the totals of ";
 inline constexpr char kDroppedSuffix[] =
-    ", no longer in quorvel.lst, are dropped; quorvel.dax as it stood is kept "
-    "as quorvel.dab";
+    ", no longer in quorvel.lst, are dropped and kept in quorvel.dab; put a "
+    "key back in the list and its totals come back";
+// A partial last slot of quorvel.dax that the record count leaves out.
+inline constexpr char kLeftOutRecordPrefix[] =
+    "\xFE warning: quorvel.dax ends in a partial record of ";
+inline constexpr char kLeftOutRecordSuffix[] =
+    ", which its record count leaves out; it is kept in quorvel.dab";
+inline constexpr char kLeftOutBytes[] =
+    "\xFE warning: quorvel.dax ends in a partial slot that holds no record and "
+    "that its record count leaves out; its bytes are kept in quorvel.dab";
+// Doors back in the list: "■ the totals of WORD come back from
+// quorvel.dab".
+inline constexpr char kReturningPrefix[] = "\xFE the totals of ";
+inline constexpr char kReturningSuffix[] = " come back from quorvel.dab";
+// Something other than a file where a file of the run's own must stand.
+inline constexpr char kNotAFileSuffix[] =
+    " is not a file (a directory?); move it out of the way and run again";
 inline constexpr char kEmptyKeyName[] = "the empty key";
 // A figure at the limit of a long, after the warning prefix: one line per
 // door, then one per column sum.

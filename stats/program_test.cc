@@ -143,26 +143,40 @@ class FaultyFs : public DosFs {
   std::string failed_call_;
 };
 
-// The four kinds of run a fault can meet, each arranged from nothing.
+// The kinds of run a fault can meet, each arranged from nothing.
 struct Scenario {
   const char* what;
   std::string list;
   std::string totals;  // "" for none
   std::string marker;  // "" for none
+  std::string kept;    // quorvel.dab, "" for none
 };
 
 const Scenario kScenarios[] = {
-    {"first run", "WH * Word Hunt\r\nGMQ * Quiz\r\n", "", ""},
+    {"first run", "WH * Word Hunt\r\nGMQ * Quiz\r\n", "", "", ""},
     {"same day", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
-     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}), "12-20-2026\r\n"},
+     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}), "12-20-2026\r\n",
+     ""},
     // The stored order differs from the list, so the reconciliation changes
     // the records before the roll-up does.
     {"new day", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
-     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}), "12-19-2026\r\n"},
+     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}}), "12-19-2026\r\n",
+     ""},
     {"new day, one door gained and one lost",
      "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n",
      TotalsFileBytes({{"GMQ", 10, 100}, {"OLD", 5, 50}, {"WH", 20, 200}}),
-     "12-19-2026\r\n"},
+     "12-19-2026\r\n", ""},
+    // A door back in the list takes its kept record, while another goes to
+    // quorvel.dab, and a partial last slot is kept there too.
+    {"same day, one door back and one lost",
+     "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"GMQ", 10, 100}, {"WH", 20, 200}, {"OLD", 5, 50}}) +
+         std::string("\x1C\0\x03", 3) + "LOR",
+     "12-20-2026\r\n", TotalsFileBytes({{"NEW", 7, 70}, {"OLD", 1, 1}})},
+    {"new day, one door back and one lost",
+     "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"GMQ", 10, 100}, {"OLD", 5, 50}, {"WH", 20, 200}}),
+     "12-19-2026\r\n", TotalsFileBytes({{"NEW", 7, 70}})},
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what; }
@@ -200,6 +214,7 @@ class RunUnderFaults : public testing::TempCwd,
     Write("quorvel.lst", s.list);
     if (!s.totals.empty()) Write("quorvel.dax", s.totals);
     if (!s.marker.empty()) Write("quorvel.dmf", s.marker);
+    if (!s.kept.empty()) Write("quorvel.dab", s.kept);
   }
 
   static int Run(DosFs& fs, RecordingScreen* screen) {
@@ -224,6 +239,14 @@ class RunUnderFaults : public testing::TempCwd,
     ASSERT_EQ(CleanRun(), 0);
     after_one_ = Now();
     kept_ = Read("quorvel.dab");
+    if (!GetParam().kept.empty()) {
+      // The door came back, with the day's use on top on a new day.
+      std::string totals = Contents("quorvel.dax");
+      size_t at = totals.find("\x03NEW");
+      ASSERT_NE(at, std::string::npos);
+      bool new_day = GetParam().marker != "12-20-2026\r\n";
+      ASSERT_EQ(totals[at + 4], new_day ? 8 : 7);
+    }
     ASSERT_EQ(CleanRun(), 0);
     after_two_ = Now();
   }
@@ -357,8 +380,8 @@ std::vector<std::string> CallsOfARun(DosFs& host,
 
 class DroppedTotalsCopy : public testing::TempCwd {};
 
-// The copy of the totals a run drops is on the disk before the totals that
-// drop them: its work file forced to the disk, renamed into place and the
+// The kept records of the totals a run drops are on the disk before the totals
+// that drop them: its work file forced to the disk, renamed into place and the
 // directory forced, all before quorvel.tmp goes over quorvel.dax, by the
 // store of a same-day run or by the roll-up of a new day.
 TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
@@ -386,8 +409,7 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
     size_t stored = at("rename quorvel.tmp");
     EXPECT_LT(synced, renamed);
     EXPECT_LT(directory, stored);
-    EXPECT_EQ(Read("quorvel.dab"),
-              TotalsFileBytes({{"GMQ", 1, 1}, {"OLD", 5, 50}}));
+    EXPECT_EQ(Read("quorvel.dab"), TotalsFileBytes({{"OLD", 5, 50}}));
   }
 }
 

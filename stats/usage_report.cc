@@ -2,6 +2,7 @@
 #include "stats/usage_report.h"
 
 #include <memory>
+#include <optional>
 
 #include "common/durable_file.h"
 #include "common/numbers.h"
@@ -114,19 +115,28 @@ void Warn(Screen& screen, const std::string& text) {
   screen.WriteLine(OneLine(msg::kWarningPrefix + text));
 }
 
+// The limit that a figure of a door's row reached (the first in column
+// order), in the figure's column: a day's time value that reached the limit
+// of a long shows as its minutes (2147483647 as 35791394), whatever later
+// lines took off again. None when no figure reached a limit.
+std::optional<int32_t> ShownLimit(const DoorUse& use, const ReportRow& row) {
+  if (use.limit != 0)
+    return use.uses == use.limit ? use.limit : DayMinutes(use.limit);
+  if (LimitOf(use.uses) != 0) return row.uses;
+  if (LimitOf(use.time) != 0) return row.minutes;
+  if (LimitOf(row.total_uses) != 0) return row.total_uses;
+  if (LimitOf(row.total_minutes) != 0) return row.total_minutes;
+  return std::nullopt;
+}
+
 // One line for each door with a figure at a limit, then one for each
 // column sum that reached one.
 void WarnOfLimits(Screen& screen, const ReportInput& input,
                   const std::vector<ReportRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
-    const DoorUse& use = input.uses[i];
-    int32_t limit = use.limit;
-    for (int32_t figure :
-         {use.uses, use.time, rows[i].total_uses, rows[i].total_minutes})
-      if (limit == 0) limit = LimitOf(figure);
-    if (limit != 0)
+    if (auto shown = ShownLimit(input.uses[i], rows[i]))
       Warn(screen, msg::kLimitDoorPrefix + DoorLabel(input, i) +
-                       msg::kLimitDoorMiddle + NumberText(limit));
+                       msg::kLimitDoorMiddle + NumberText(*shown));
   }
   ColumnSums c = SumColumns(rows);
   for (int i = 0; i < 4; ++i) {

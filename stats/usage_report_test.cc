@@ -212,5 +212,54 @@ TEST_F(WriteReportTest, LimitsReachedAreNamedOnTheScreen) {
   }
 }
 
+// A limit warning gives the figure as the report shows it: a day's time
+// value at its limit shows as 35791394 minutes, and the warning says so. A
+// column sum that reached its limit on the way is named even when a later
+// row pulls it back below.
+TEST_F(WriteReportTest, LimitWarningsGiveTheFigureAsTheReportShowsIt) {
+  const std::string prefix = "\xFE warning: the ";
+  const struct {
+    const char* what;
+    std::vector<DoorUse> uses;
+    std::vector<TotalsRecord> stored;
+    std::string warnings;
+  } cases[] = {
+      {"a day's time value at the limit",
+       {{3, INT32_MAX, INT32_MAX}, {0, 0, 0}, {0, 0, 0}},
+       {{"A", 0, 0}, {"B", 0, 0}, {"C", 0, 0}},
+       prefix + "figures of door A (line 2 of quorvel.lst) reached their limit "
+                "and stop at 35791394\n"},
+      {"a day's uses at the limit",
+       {{INT32_MAX, 600, INT32_MAX}, {0, 0, 0}, {0, 0, 0}},
+       {{"A", -5, 0}, {"B", 0, 0}, {"C", 0, 0}},
+       prefix +
+           "figures of door A (line 2 of quorvel.lst) reached their limit "
+           "and stop at 2147483647\n" +
+           prefix +
+           "sum of the Usage column reached its limit and stops at "
+           "2147483647\n"},
+      {"a sum at the limit, pulled back by a later row",
+       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+       {{"A", 1073741824, 0}, {"B", 1073741823, 0}, {"C", -5, 0}},
+       prefix + "sum of the Totals Usage column reached its limit and stops at "
+                "2147483647\n"},
+  };
+  FixedClock clock({2026, 12, 20, 10, 0, 0}, 0);
+  auto fs = MakeHostFs();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportInput input = Input(false);
+    input.display_names = {"First", "Second", "Third"};
+    input.keys = {"A", "B", "C"};
+    input.list_lines = {2, 4, 5};
+    input.uses = c.uses;
+    input.stored = c.stored;
+    RecordingScreen screen;
+    ASSERT_TRUE(WriteUsageReport(*fs, screen, clock, input).ok());
+    EXPECT_EQ(screen.output(),
+              "\xFE copying to output file OUT.TXT\n" + c.warnings);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

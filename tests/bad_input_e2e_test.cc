@@ -92,10 +92,15 @@ std::string Garbage(size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, BadFile,
     ::testing::Values(
-        // The cut record is lost; its door starts again from nothing.
+        // The cut record is kept in quorvel.dab and its door takes it
+        // back, with zeros where it was cut.
         BadCase{"totals cut inside a record", "quorvel.dax",
                 [] { return kStored.substr(0, 37); }, nullptr,
-                [] { return Slot("GMQ", 5, 50) + Slot("WH", 0, 0); }},
+                [] {
+                  std::string cut = kStored.substr(0, 37);
+                  cut.resize(60, '\0');
+                  return cut;
+                }},
         BadCase{"totals with a length word past the slot", "quorvel.dax",
                 [] {
                   return kStored + std::string("\xFF\xFF", 2) + Bytes(28, 'x');

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +25,36 @@
 
 namespace quorvel::testing {
 namespace {
+
+const char kWaiting[] =
+    "\xFE waiting for another run in this BBS directory to end\n";
+
+// How many runs of the programs have `dir` as their current directory now,
+// seen through /proc; -1 when the host has none (a Windows build has no
+// view of it, even under wine).
+int RunsIn(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+#ifdef _WIN32
+  return -1;
+#endif
+  if (!fs::exists("/proc/self/cwd", ec)) return -1;
+  const fs::path target = fs::canonical(dir);
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(entry.path() / "cwd", link_ec) != target) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    for (std::string word; std::getline(in, word, '\0');) {
+      std::string base = fs::path(word).filename().string();
+      if (base.starts_with("quorvel") || base.starts_with("qvset")) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
 
 const char kLog[] =
     "09:00 Sue ran GMQ\r\n(Spent 00:19:15)\r\n"
@@ -65,6 +97,48 @@ class SharedDirectory : public BbsDir {
                : report.substr(0, title) + report.substr(next);
   }
 
+  // Starts the runs on threads of their own while the directory lock is
+  // held, lets it go once every run stands in the directory, and waits for
+  // them all. Every run then says that it waited, which shows that they
+  // all ran at the same time: a run started only after another had ended
+  // would find the lock free. Without /proc to see the runs, the lock is
+  // let go after 3 seconds, and at least two runs must have waited: runs
+  // started one after another would leave only the first waiting.
+  std::vector<RunResult> RunAllAtOnce(
+      const std::vector<std::function<RunResult()>>& starts) {
+    std::vector<RunResult> results(starts.size());
+    auto held = HoldLock();
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < starts.size(); ++i)
+      threads.emplace_back([&, i] { results[i] = starts[i](); });
+    int seen = 0;
+    for (int tries = 0; tries < 600; ++tries) {
+      seen = RunsIn(dir_);
+      if (seen < 0 || seen >= int(starts.size())) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (seen < 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    } else {
+      EXPECT_EQ(seen, int(starts.size())) << "not every run started";
+      // From its start a run is at the lock within a few calls.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    held.reset();
+    for (std::thread& thread : threads) thread.join();
+    size_t waited = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+      bool met = results[i].output.find(kWaiting) != std::string::npos;
+      waited += met ? 1 : 0;
+      if (seen >= 0) {
+        EXPECT_TRUE(met) << "run " << i << " did not meet the others:\n"
+                         << results[i].output;
+      }
+    }
+    EXPECT_GE(waited, 2u) << "the runs did not meet";
+    return results;
+  }
+
   // Holds the lock of the directory as another run would.
   std::unique_ptr<DirectoryLock> HoldLock() const {
     std::filesystem::path old = std::filesystem::current_path();
@@ -93,11 +167,9 @@ TEST_F(SharedDirectory, TwentyRunsAtOnceRollTheDayUpOnce) {
     RunResult run = RunQuorvelIn("one_by_one");
     ASSERT_EQ(run.exit_code, 0) << run.output;
   }
-  std::vector<RunResult> runs(20);
-  std::vector<std::thread> threads;
-  for (RunResult& run : runs)
-    threads.emplace_back([&] { run = RunQuorvelIn(""); });
-  for (std::thread& thread : threads) thread.join();
+  std::vector<std::function<RunResult()>> starts(
+      20, [this] { return RunQuorvelIn(""); });
+  std::vector<RunResult> runs = RunAllAtOnce(starts);
   if (Today() != day) GTEST_SKIP() << "the date changed during the runs";
   for (const RunResult& run : runs) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -136,15 +208,14 @@ TEST_F(SharedDirectory, StatisticsRunsNeverReadAHalfWrittenList) {
   }
   Write("MENUS/MAIN.MNU", MenuFileBytes(records));
   const std::set<std::string> old_doors = {"Galaxy Mail Quiz", "Word Hunt"};
-  std::vector<RunResult> runs(12);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    threads.emplace_back([&, i] {
+  std::vector<std::function<RunResult()>> starts;
+  for (size_t i = 0; i < 12; ++i) {
+    starts.push_back([this, i] {
       std::string report = "r" + std::to_string(i) + ".txt";
-      runs[i] = i == 4 ? Run(QVSET_BIN, {}) : Run(QUORVEL_BIN, {report});
+      return i == 4 ? Run(QVSET_BIN, {}) : Run(QUORVEL_BIN, {report});
     });
   }
-  for (std::thread& thread : threads) thread.join();
+  std::vector<RunResult> runs = RunAllAtOnce(starts);
   for (size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].exit_code, 0) << runs[i].output;
     if (i == 4) continue;
@@ -180,8 +251,7 @@ TEST_F(SharedDirectory, HeldLockStopsARunAfterItsLimit) {
   setup.lock_wait = std::chrono::seconds(1);
   int setup_code = RunSetup(setup);
   std::filesystem::current_path(old);
-  const std::string waiting =
-      "\xFE waiting for another run in this BBS directory to end\n";
+  const std::string waiting = kWaiting;
   EXPECT_EQ(stats_code, 1);
   EXPECT_NE(stats_screen.output().find(
                 waiting +

@@ -100,37 +100,76 @@ void PrintTo(const DropCase& drop, std::ostream* os) { *os << drop.what; }
 class DroppedTotals : public DoorListRun,
                       public ::testing::WithParamInterface<DropCase> {};
 
-// Before the records of doors no longer listed go, the totals file as it
-// stood is kept whole as quorvel.dab, replacing an older copy, and one line
-// names them; the work file a stopped run left goes.
-TEST_P(DroppedTotals, AreKeptWholeBeforeTheyGo) {
+// Before the records of doors no longer listed go, their last records are
+// added to quorvel.dab, beside what it kept before, and one line names them;
+// the work file a stopped run left goes. With the keys back in the list, the
+// next run takes them back by itself, on the same day or a new one, and the
+// day every other door rolled up meanwhile stays; the day after adds to them
+// as to any door.
+TEST_P(DroppedTotals, AreKeptAndComeBackByThemselves) {
   const DropCase& c = GetParam();
+  const bool new_day = std::string(c.marker) != "12-20-2026\r\n";
   Write("quorvel.lst", c.list);
   Write("quorvel.dax", StoredTotals());
   Write("quorvel.dmf", c.marker);
-  Write("quorvel.dab", "an older copy");
+  Write("quorvel.dab", Slot("OLDER", 3, 30));
   Write("quorvel.dbw", "a copy begun");
   RunResult run = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   const std::string warning =
       std::string("\xFE warning: the totals of ") + c.dropped +
-      ", no longer in quorvel.lst, are dropped; quorvel.dax as it stood is "
-      "kept as quorvel.dab\n";
+      ", no longer in quorvel.lst, are dropped and kept in quorvel.dab; put a "
+      "key back in the list and its totals come back\n";
   EXPECT_NE(run.output.find("\xFE doors list\n" + warning), std::string::npos)
       << run.output;
-  EXPECT_EQ(Read("quorvel.dab"), StoredTotals());
+  const bool wh_dropped = std::string(c.dropped).ends_with("WH");
+  EXPECT_EQ(Read("quorvel.dab"), Slot("OLDER", 3, 30) + Slot("WORD", 29, 510) +
+                                     (wh_dropped ? Slot("WH", 7, 55) : ""));
   EXPECT_FALSE(Exists("quorvel.dbw"));
   EXPECT_EQ(Contents("quorvel.dax").find(Slot("WORD", 29, 510)),
             std::string::npos);
+  // GMQ as the run left it: a day of the log (one use, counted as 17
+  // minutes) more on a new day.
+  const std::string gmq =
+      new_day ? Slot("GMQ", 121, 4327) : Slot("GMQ", 120, 4310);
+  EXPECT_EQ(Contents("quorvel.dax").substr(0, 30), gmq);
+  const auto after_drop = Snapshot();
+  auto restore = [&] {
+    for (const auto& [name, bytes] : after_drop) {
+      if (bytes != "<dir>") Write(name, bytes);
+    }
+  };
 
-  // The way back the README gives: the copy over the totals, the doors
-  // back in the list, and a run on the same day.
-  Write("quorvel.dax", Contents("quorvel.dab"));
-  Write("quorvel.dmf", "12-20-2026\r\n");
-  Write("quorvel.lst", "GMQ * Quiz\r\nWORD * Word Game\r\nWH * Word Hunt\r\n");
-  RunResult again = RunQuorvel({"out.txt"}, kToday);
-  EXPECT_EQ(again.exit_code, 0) << again.output;
-  EXPECT_EQ(Read("quorvel.dax"), StoredTotals());
+  const std::string back = std::string("\xFE the totals of ") +
+                           (wh_dropped ? "WORD and WH" : "WORD") +
+                           " come back from quorvel.dab\n";
+  const char* kFull = "GMQ * Quiz\r\nWORD * Word Game\r\nWH * Word Hunt\r\n";
+  for (bool next_day : {false, true}) {
+    SCOPED_TRACE(next_day ? "back on the next day" : "back on the same day");
+    restore();
+    Write("quorvel.lst", kFull);
+    RunResult again =
+        RunQuorvel({"out.txt"}, next_day ? "2026-12-21 10:00:00" : kToday);
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find(back), std::string::npos) << again.output;
+    // The next day rolls up the log: GMQ once more, WORD once (33 minutes).
+    EXPECT_EQ(Read("quorvel.dax"),
+              next_day
+                  ? Slot("GMQ", new_day ? 122 : 121, new_day ? 4344 : 4327) +
+                        Slot("WORD", 30, 543) + Slot("WH", 7, 55)
+                  : gmq + Slot("WORD", 29, 510) + Slot("WH", 7, 55));
+    // Taken back once: a later run finds the doors in quorvel.dax.
+    RunResult later =
+        RunQuorvel({"out.txt"}, next_day ? "2026-12-21 11:00:00" : kToday);
+    EXPECT_EQ(later.output.find("come back"), std::string::npos)
+        << later.output;
+    if (next_day) continue;
+    RunResult day_after = RunQuorvel({"out.txt"}, "2026-12-21 10:00:00");
+    EXPECT_EQ(day_after.exit_code, 0) << day_after.output;
+    EXPECT_EQ(Read("quorvel.dax"),
+              Slot("GMQ", new_day ? 122 : 121, new_day ? 4344 : 4327) +
+                  Slot("WORD", 30, 543) + Slot("WH", 7, 55));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,6 +278,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xFE no sysop.log at \\NOWHERE\\LOGS\\sysop.log, in the "
                     "log directory config.tg names (\\NOWHERE\\LOGS\\)\n"
                     "quorvel !(fatal-003) : \\NOWHERE\\LOGS\\sysop.log is 0 "
+                    "length\n"},
+        // A drive alone ends like a directory, and names its own place.
+        MissingCase{"no_log_in_a_drive_alone", "C:", nullptr,
+                    "\xFE no sysop.log at C:sysop.log, in the log directory "
+                    "config.tg names (C:)\n"
+                    "quorvel !(fatal-003) : C:sysop.log is 0 length\n"},
+        MissingCase{"no_log_under_a_rooted_directory_with_slashes",
+                    "/NOWHERE/LOGS/", nullptr,
+                    "\xFE no sysop.log at /NOWHERE/LOGS/sysop.log, in the "
+                    "log directory config.tg names (/NOWHERE/LOGS/)\n"
+                    "quorvel !(fatal-003) : /NOWHERE/LOGS/sysop.log is 0 "
                     "length\n"},
         MissingCase{"no_log_and_no_closing_separator", "LOGS", "LOGS/sysop.log",
                     "\xFE no sysop.log at LOGSsysop.log, in the log directory "

@@ -213,7 +213,20 @@ INSTANTIATE_TEST_SUITE_P(
                   bbs.Write("quorvel.lst", "WH * Word Hunt\r\n");
                   return bbs.RunQuorvel("text\\out.txt", "2026-12-20 10:00:00");
                 },
-                {{"quorvel.tmp", "quorvel.dax"},
+                {{"quorvel.dbw", "quorvel.dab"},
+                 {"quorvel.tmp", "quorvel.dax"},
+                 {"TEXT/quorvel.rpw", "TEXT/OUT.TXT"}}},
+        RunCase{"quorvel on a new day, a door back from quorvel.dab and one "
+                "gone",
+                [](Durability& bbs) {
+                  bbs.Write("quorvel.dab", Slot("CHESS", 3, 30));
+                  bbs.Write("quorvel.lst",
+                            "CHESS * Chess\r\nGMQ * Galaxy Mail Quiz\r\n");
+                  return bbs.RunQuorvel("text\\out.txt", "2026-12-20 10:00:00");
+                },
+                {{"quorvel.dbw", "quorvel.dab"},
+                 {"quorvel.tmp", "quorvel.dax"},
+                 {"quorvel.dmt", "quorvel.dmf"},
                  {"TEXT/quorvel.rpw", "TEXT/OUT.TXT"}}},
         RunCase{
             "qvset over an edited list",

@@ -191,6 +191,26 @@ crontab)
     fail "the node script's run wrote no report C:\\TG\\TEXT\\LOGON.MSG"
   cmp -s "$tmp/old.log" "$bbs/LOGS/SYSOP.LOG" ||
     fail "the node script touched the log"
+
+  # A night whose quorvel run fails (damaged totals, an empty door list):
+  # the script stops there, so the log stays as it was and no dated copy
+  # of it is made.
+  for broken in totals list; do
+    new_bbs
+    case $broken in
+    totals) printf '\377\377%028d' 0 >"$bbs/quorvel.dax" ;;
+    list) : >"$bbs/quorvel.lst" ;;
+    esac
+    if (cd "$bbs" && QUORVEL_DRIVE_C=$srv/c LC_ALL=C \
+      "$srv/quorvel-nightly" 'c:\tg\text\logon.msg') >"$tmp/out" 2>&1; then
+      cat "$tmp/out"
+      fail "quorvel-nightly succeeded with broken $broken"
+    fi
+    cmp -s "$tmp/old.log" "$bbs/LOGS/SYSOP.LOG" ||
+      fail "quorvel-nightly changed the log when quorvel failed ($broken)"
+    [ ! -e "$bbs/LOGS/SYSOP.$(date -d yesterday +%Y%m%d)" ] ||
+      fail "quorvel-nightly made a dated copy when quorvel failed ($broken)"
+  done
   ;;
 first-night)
   "$src/tools/readme-block" first-night >"$tmp/block"

@@ -196,6 +196,40 @@ TEST_F(OddFiles, WorkFileIsNeverWrittenThroughALink) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(Path(left)))) << left;
 }
 
+// A directory standing under the name of a work file, or of the kept
+// totals, is named with what to do, on a same-day run and on a new day,
+// with a door to drop; nothing stored changes.
+TEST_F(OddFiles, DirectoryUnderAFileOfTheRunIsNamedWithWhatToDo) {
+  const std::string work =
+      " is not a file (a directory?) and stands where a work file must be "
+      "made; move it out of the way and run again";
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"quorvel.tmp", "quorvel.tmp" + work},
+      {"quorvel.dmt", "quorvel.dmt" + work},
+      {"quorvel.dbw", "quorvel.dbw" + work},
+      {"quorvel.dab",
+       "quorvel.dab is not a file (a directory?); move it out of the way and "
+       "run again"},
+  };
+  Write("quorvel.dax", Slot("GMQ", 5, 50) + Slot("OLD", 1, 1));
+  for (const auto& c : cases) {
+    for (const char* marker : {"12-19-2026\r\n", "12-20-2026\r\n"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + marker);
+      Write("quorvel.dmf", marker);
+      fs::create_directory(Path(c.name));
+      auto before = Snapshot();
+      RunResult run = RunQuorvel({"out.txt"}, kToday);
+      EXPECT_EQ(run.exit_code, 1) << run.output;
+      EXPECT_EQ(LastLine(run), "quorvel !(fatal-008) : " + c.line);
+      EXPECT_EQ(Snapshot(), before);
+      fs::remove(Path(c.name));
+    }
+  }
+}
+
 // A report name that is a link has its target replaced; the link stays.
 TEST_F(OddFiles, ReportThroughALinkReplacesItsTarget) {
   Write("text/LOGON.MSG", "yesterday's report\r\n");

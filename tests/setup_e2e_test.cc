@@ -164,6 +164,37 @@ TEST_F(SetupTest, ReplacedListIsKeptAsTheBackup) {
                                       "menus", "menus/MAIN.MNU"}));
 }
 
+// A line feed, carriage return or 1Ah inside a door's command data or
+// description would break its line of the list, and quorvel would refuse
+// the list: each is written as a space, with one warning per record, and
+// the list loads.
+TEST_F(SetupTest, LineBreakingBytesInARecordAreWrittenAsSpaces) {
+  WriteConfig("menus\\", "");
+  Write("menus/MAIN.MNU",
+        Menu({Record("Chess\nGame", "DX", "CHESS"), Record("Mail\n", "MR", ""),
+              Record("Word\r", "DX",
+                     "WO\x1A"
+                     "RD"),
+              Record("Quiz", "DX", "GMQ\r\n")}));
+  RunResult result = RunQvset();
+  EXPECT_EQ(result.exit_code, 0);
+  auto warning = [](int record) {
+    return ToCp437("■ warning: menus\\MAIN.MNU record " +
+                   std::to_string(record) +
+                   " holds a line feed, carriage return or 1Ah in its command "
+                   "data or description; each is written as a space\n");
+  };
+  EXPECT_EQ(result.output, kBanner + CountLine(1) +
+                               ProgressRow("MAIN.MNU" + std::string(12, ' ')) +
+                               warning(1) + warning(3) + warning(4) + kClosing);
+  EXPECT_EQ(Read("quorvel.lst"),
+            "CHESS * Chess Game\r\nWO RD * Word\r\nGMQ * Quiz\r\n");
+  Write("sysop.log", "ran CHESS\r\n(Spent 00:05:00)\r\n");
+  RunResult stats = RunQuorvel({"out.txt"});
+  EXPECT_EQ(stats.exit_code, 0) << stats.output;
+  EXPECT_NE(Contents("OUT.TXT").find("Chess Game"), std::string::npos);
+}
+
 TEST_F(SetupTest, MenusAreReadInNameOrder) {
   WriteConfig("menus\\", "");
   Write("menus/alpha.mnu", Menu({Record(" Alpha ", "DA", " ALPHA ")}));

@@ -228,6 +228,8 @@ TEST_F(QuorvelRun, FiguresAtTheirLimitAreNamedOncePerDoor) {
   RunResult run = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(run.exit_code, 0);
   const std::string limit = " reached their limit and stop at 2147483647\n";
+  // A day's time value at its limit shows as its minutes, 2147483647 / 60.
+  const std::string time_limit = " reached their limit and stop at 35791394\n";
   EXPECT_EQ(run.output,
             std::string(kBanner) +
                 "\xFE doors list\n"
@@ -235,10 +237,10 @@ TEST_F(QuorvelRun, FiguresAtTheirLimitAreNamedOncePerDoor) {
                 "\xFE copying to output file OUT.TXT\n"
                 "\xFE warning: the figures of door ATCAP (line 3 of "
                 "quorvel.lst)" +
-                limit +
+                time_limit +
                 "\xFE warning: the figures of door OVER (line 4 of "
                 "quorvel.lst)" +
-                limit +
+                time_limit +
                 "\xFE warning: the figures of door TOTAL (line 5 of "
                 "quorvel.lst)" +
                 limit +
