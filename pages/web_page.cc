@@ -95,7 +95,8 @@ std::string DailyChart(const PageFigures& f,
            std::string(kColours[d]) + "\" points=\"";
     for (size_t i = 0; i < n; ++i) {
       int y = bottom_y - int((bottom_y - top_y) * leading[d]->days[i] / top);
-      svg += (i ? " " : "") + Num(x(i)) + "," + Num(y);
+      if (i) svg += ' ';
+      svg += Num(x(i)) + "," + Num(y);
     }
     svg += "\"><title>" + HtmlText(leading[d]->name) + "</title></polyline>";
   }
@@ -192,9 +193,10 @@ std::string Trend(const DoorFigures& door) {
       "aria-label=\"uses per month\" xmlns=\"http://www.w3.org/2000/svg\">"
       "<polyline fill=\"none\" stroke=\"#1f6fb4\" stroke-width=\"1.5\" "
       "points=\"";
-  for (size_t i = 0; i < door.months.size(); ++i)
-    svg += (i ? " " : "") + Num(int64_t(i) * 10) + "," +
-           Num(18 - door.months[i] * 16 / largest);
+  for (size_t i = 0; i < door.months.size(); ++i) {
+    if (i) svg += ' ';
+    svg += Num(int64_t(i) * 10) + "," + Num(18 - door.months[i] * 16 / largest);
+  }
   return svg + "\"/></svg>";
 }
 

@@ -271,14 +271,20 @@ bool IsWholeHistoryWork(const std::string& bytes) {
 }
 
 Status AppendHistoryWork(DosFs& fs, const std::string& work_name,
-                         const std::string& name) {
-  std::optional<std::string> bytes;
-  QV_RETURN_IF_ERROR(ReadWholeFile(fs, work_name, &bytes));
+                         const std::string& name, const std::string* bytes) {
+  std::optional<std::string> read;
+  if (!bytes) {
+    QV_RETURN_IF_ERROR(ReadWholeFile(fs, work_name, &read));
+    if (!read) return Status::Ok();
+    bytes = &*read;
+  }
   int64_t offset = 0;
   std::string_view lines;
-  if (bytes && SplitWork(*bytes, &offset, &lines))
+  if (SplitWork(*bytes, &offset, &lines))
     QV_RETURN_IF_ERROR(WriteHistoryAt(fs, name, offset, lines));
-  return DeleteIfPresent(fs, work_name);
+  // The commit wrote it under this name, every other case variant gone.
+  Status deleted = fs.Delete(work_name);
+  return deleted.IsNotFound() ? Status::Ok() : deleted;
 }
 
 Status ReadHistory(DosFs& fs, const std::string& name,

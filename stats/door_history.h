@@ -74,9 +74,10 @@ bool IsWholeHistoryWork(const std::string& bytes);
 
 // Writes the work file's lines into the history at their offset unless
 // they stand there already, forces the history to the disk, then deletes
-// the work file.
+// the work file. `bytes` are the work file's, when known; else it is read.
 Status AppendHistoryWork(DosFs& fs, const std::string& work_name,
-                         const std::string& name);
+                         const std::string& name,
+                         const std::string* bytes = nullptr);
 
 // The whole history, for the statistics pages: a missing file reads as
 // none; a line that is not an entry gives Corrupt naming its line.
