@@ -32,7 +32,9 @@ size_t DoorOf(const DoorFields& fields, const std::string& key) {
 }
 
 int64_t MonthOf(const std::string& day) {
-  return std::stoll(day.substr(0, 4)) * 12 + std::stoll(day.substr(5, 2)) - 1;
+  const int64_t year = (day[0] - '0') * 1000 + (day[1] - '0') * 100 +
+                       (day[2] - '0') * 10 + (day[3] - '0');
+  return year * 12 + (day[5] - '0') * 10 + (day[6] - '0') - 1;
 }
 
 }  // namespace

@@ -203,10 +203,17 @@ std::string IsoDate(const std::string& date_text) {
 
 bool IsIsoDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  std::string us = std::string(text.substr(5, 2)) + "-" +
-                   std::string(text.substr(8, 2)) + "-" +
-                   std::string(text.substr(0, 4));
-  return IsCalendarDate(us);
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 +
+                   (text[2] - '0') * 10 + (text[3] - '0');
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap);
 }
 
 int64_t DayNumber(std::string_view iso) {

@@ -34,9 +34,11 @@ TEST(HistoryLine, QuotesTheKeyAndReadsBackAsWritten) {
 TEST(HistoryLine, RefusesWhatItDoesNotWrite) {
   for (const char* line :
        {"", "2026-12-19,2026-12-20,\"GMQ\",3",
-        "2026-02-30,2026-12-20,\"G\",3,4", "2026-12-19,2026-12-20,GMQ,3,4",
-        "2026-12-19,2026-12-20,\"G,3,4", "2026-12-19,2026-12-20,\"G\",03,4",
-        "2026-12-19,2026-12-20,\"G\",3,4x",
+        "2026-02-30,2026-12-20,\"G\",3,4", "2026-02-29,2026-12-20,\"G\",3,4",
+        "1900-02-29,2026-12-20,\"G\",3,4", "2026-13-01,2026-12-20,\"G\",3,4",
+        "2026-00-10,2026-12-20,\"G\",3,4", "2026-1a-10,2026-12-20,\"G\",3,4",
+        "2026-12-19,2026-12-20,GMQ,3,4", "2026-12-19,2026-12-20,\"G,3,4",
+        "2026-12-19,2026-12-20,\"G\",03,4", "2026-12-19,2026-12-20,\"G\",3,4x",
         "2026-12-19,2026-12-20,\"G\",3,99999999999",
         "12-19-2026,2026-12-20,\"G\",3,4"}) {
     HistoryEntry entry;
@@ -46,6 +48,8 @@ TEST(HistoryLine, RefusesWhatItDoesNotWrite) {
 
 TEST(HistoryDates, CountDaysAcrossMonthsAndLeapYears) {
   EXPECT_EQ(DayNumber("1970-01-01"), 0);
+  EXPECT_TRUE(IsIsoDate("2024-02-29"));
+  EXPECT_TRUE(IsIsoDate("2000-02-29"));
   EXPECT_EQ(IsoFromDayNumber(DayNumber("2024-02-28") + 1), "2024-02-29");
   EXPECT_EQ(IsoFromDayNumber(DayNumber("2023-02-28") + 1), "2023-03-01");
   EXPECT_EQ(IsoFromDayNumber(DayNumber("2026-12-31") + 1), "2027-01-01");
