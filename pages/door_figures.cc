@@ -80,9 +80,10 @@ PageFigures SumFigures(const std::vector<HistoryEntry>& history,
   // Monday of the last day's week: 1970-01-01 was a Thursday.
   const int64_t week_start = last_day - ((last_day % 7 + 10) % 7);
   const std::string year = last.substr(0, std::min<size_t>(4, last.size()));
-  for (int i = kDays - 1; i >= 0; --i)
+  // Without a day there is nothing to name the charts' days and months by.
+  for (int i = kDays - 1; i >= 0 && !last.empty(); --i)
     figures.day_names.push_back(IsoFromDayNumber(last_day - i));
-  for (int i = kMonths - 1; i >= 0; --i)
+  for (int i = kMonths - 1; i >= 0 && !last.empty(); --i)
     figures.month_names.push_back(MonthText(last_month - i));
   for (const HistoryEntry& entry : history) {
     DoorFigures& door = doors.doors[doors.Find(entry.key, entry.key)];

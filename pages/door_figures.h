@@ -31,10 +31,12 @@ struct DoorFigures {
 };
 
 struct PageFigures {
-  std::string last_day;                  // YYYY-MM-DD, "" for no history
-  std::vector<std::string> day_names;    // the last 30 days, YYYY-MM-DD
-  std::vector<std::string> month_names;  // the last 12 months, YYYY-MM
-  std::vector<DoorFigures> doors;        // most uses first; else in order found
+  std::string last_day;  // YYYY-MM-DD, "" for no history
+  // The last 30 days, YYYY-MM-DD, and the last 12 months, YYYY-MM; none
+  // without a history.
+  std::vector<std::string> day_names;
+  std::vector<std::string> month_names;
+  std::vector<DoorFigures> doors;  // most uses first; else in order found
   Sum all;
 };
 

@@ -12,6 +12,15 @@ inline constexpr char kSyntax1[] = "syntax: QVSTAT <pagefilename>";
 inline constexpr char kSyntax2[] =
     "    writes the web page, and beside it qvhist.csv, qvmonth.csv and "
     "qvtop10.txt";
+inline constexpr char kSyntax3[] =
+    "    or: QVSTAT --read-in   reads the rotated logs SYSOP.yyyymmdd into "
+    "the history";
+inline constexpr char kReadingIn[] = "\xFE reading in ";
+inline constexpr char kReadInDone[] = " days read into the history, ";
+inline constexpr char kReadInHeld[] = " it held already";
+inline constexpr char kNoConfig[] =
+    "qvstat! : no config.tg here, or one too short to name the log "
+    "directory, abort";
 inline constexpr char kReading[] = "\xFE reading the door history";
 inline constexpr char kWriting[] = "\xFE writing ";
 inline constexpr char kComplete[] = "\xFE complete";

@@ -13,8 +13,10 @@
 #include "pages/csv_files.h"
 #include "pages/door_figures.h"
 #include "pages/messages.h"
+#include "pages/read_in.h"
 #include "pages/web_page.h"
 #include "platform/file_identity.h"
+#include "stats/date_text.h"
 #include "stats/door_list.h"
 #include "stats/files.h"
 #include "stats/program.h"
@@ -93,6 +95,7 @@ class PagesRun {
 
  private:
   Status Write();
+  std::optional<Ending> ReadIn();
   const PagesEnv& env_;
   std::unique_ptr<DirectoryLock> lock_;
   std::vector<std::string> names_;
@@ -112,10 +115,12 @@ std::optional<Ending> PagesRun::Run(std::string_view command_tail) {
   std::string page = OutputFileName(command_tail);
   if (word == CommandWord::kHelp || page.empty()) {
     screen.WriteLine(pages_msg::kSyntax1);
-    return Ending{pages_msg::kSyntax2,
+    screen.WriteLine(pages_msg::kSyntax2);
+    return Ending{pages_msg::kSyntax3,
                   word == CommandWord::kHelp ? 0 : kNothingDone};
   }
-  names_ = OutputNames(page);
+  const bool read_in = Trim(page) == "--READ-IN";
+  if (!read_in) names_ = OutputNames(page);
   // Two runs in one BBS directory at once: the history may be half written.
   Status locked = LockBbsDirectory(
       *env_.fs, env_.lock_wait,
@@ -125,12 +130,25 @@ std::optional<Ending> PagesRun::Run(std::string_view command_tail) {
                       WaitLimitText(env_.lock_wait) + pages_msg::kAbort,
                   1};
   if (!locked.ok()) return Failed(locked);
+  if (read_in) return ReadIn();
   for (const std::string& name : names_) {
     std::string refusal = Refusal(*env_.fs, name);
     if (!refusal.empty()) return Ending{refusal, kNothingDone};
   }
   Status written = Write();
   if (!written.ok()) return Failed(written);
+  return std::nullopt;
+}
+
+std::optional<Ending> PagesRun::ReadIn() {
+  ReadInResult result;
+  const std::string today = IsoDate(DateText(NowTruncated(*env_.clock)));
+  Status status = ReadInRotatedLogs(*env_.fs, *env_.screen, today, &result);
+  if (!status.ok()) return Failed(status);
+  if (!result.refusal.empty()) return Ending{result.refusal, kNothingDone};
+  env_.screen->WriteLine(
+      "\xFE " + std::to_string(result.days_read) + pages_msg::kReadInDone +
+      std::to_string(result.days_held) + pages_msg::kReadInHeld);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/directory_lock.h"
+#include "platform/clock.h"
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
 
@@ -17,6 +18,7 @@ namespace quorvel {
 struct PagesEnv {
   DosFs* fs;
   Screen* screen;
+  Clock* clock;  // today, for the read-in
   // How long to wait for another run that holds the BBS directory.
   std::chrono::milliseconds lock_wait = kLockWaitLimit;
 };
@@ -29,9 +31,10 @@ inline constexpr char kBulletinName[] = "qvtop10.txt";
 // What the run writes: the page first, then the three beside it.
 std::vector<std::string> OutputNames(const std::string& page_name);
 
-// Runs the program; gives the exit code: 0 when all is written (and for
-// the help and version words), 2 when nothing was done (the syntax lines, a
-// name refused), 1 for a failure.
+// Runs the program; "--read-in" (any case) reads the rotated logs into the
+// history instead of writing the pages (read_in.h). gives the exit code: 0 when
+// all is written (and for the help and version words), 2 when nothing was done
+// (the syntax lines, a name refused), 1 for a failure.
 int RunPages(std::string_view command_tail, const PagesEnv& env);
 
 }  // namespace quorvel

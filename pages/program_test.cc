@@ -6,6 +6,7 @@
 
 #include "pages/test_history.h"
 #include "platform/screen.h"
+#include "tests/fixed_clock.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -22,7 +23,8 @@ class QvstatRun : public testing::TempCwd {
   }
   int Run(const std::string& tail) {
     screen_ = std::make_unique<RecordingScreen>();
-    PagesEnv env{fs_.get(), screen_.get()};
+    testing::FixedClock clock("2026-12-21 10:00:00");
+    PagesEnv env{fs_.get(), screen_.get(), &clock};
     return RunPages(tail, env);
   }
   std::unique_ptr<DosFs> fs_ = MakeHostFs();
