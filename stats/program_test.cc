@@ -452,6 +452,34 @@ TEST_F(HistoryLines, AreOnTheDiskBeforeTheirWorkFileGoes) {
             "2026-12-19,2026-12-20,\"GMQ\",1,2\r\n");
 }
 
+// Each roll-up adds one line a door, a door without uses too, dated by the
+// marker's day and the run's; the runs of a day after its roll-up and a
+// day without runs add nothing.
+TEST_F(HistoryLines, HoldOneLineADoorEachRollUp) {
+  Write("config.tg", std::string(400, '\0'));
+  Write("quorvel.lst", "GMQ * Quiz\r\nWH * Word Hunt\r\n");
+  auto host = MakeHostFs();
+  auto run = [&](const char* when, const char* log) {
+    Write("sysop.log", log);
+    RecordingScreen screen;
+    testing::FixedClock clock(when);
+    StatsEnv env{host.get(), &screen, &clock};
+    ASSERT_EQ(RunStats(" out.txt", env), 0) << screen.output();
+  };
+  run("2026-12-19 10:00:00", "ran GMQ\r\n(spent 00:01:00)\r\n");
+  EXPECT_FALSE(Exists("quorvel.dhy"));  // a first run rolls nothing up
+  run("2026-12-20 00:05:00", "ran GMQ\r\n(spent 00:01:00)\r\n");
+  run("2026-12-20 12:00:00", "ran WH\r\n(spent 00:01:00)\r\n");
+  run("2026-12-22 00:05:00",
+      "ran WH\r\n(spent 00:02:00)\r\nran WH\r\n(spent 00:02:00)\r\n");
+  EXPECT_EQ(Read("quorvel.dhy"),
+            "day,rolled up,door key,uses,minutes\r\n"
+            "2026-12-19,2026-12-20,\"GMQ\",1,2\r\n"
+            "2026-12-19,2026-12-20,\"WH\",0,0\r\n"
+            "2026-12-20,2026-12-22,\"GMQ\",0,0\r\n"
+            "2026-12-20,2026-12-22,\"WH\",2,7\r\n");
+}
+
 class RandomInput : public testing::TempCwd {
  protected:
   static int Run(DosFs& fs, int day, RecordingScreen* screen) {
