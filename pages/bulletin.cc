@@ -10,8 +10,9 @@ namespace {
 constexpr char kHorizontal = '\xC4';
 constexpr char kVertical[] = "\xB3";
 // The cells of a door's row, between the bars: rank, name, uses, minutes,
-// change.
-constexpr size_t kWidths[] = {4, 36, 9, 10, 14};
+// change. A name is cut to fit; a figure wider than its cell is written
+// whole.
+constexpr size_t kWidths[] = {4, 36, 11, 12, 10};
 constexpr size_t kInner = 77;
 
 std::string Rule(size_t n) { return std::string(n, kHorizontal); }
