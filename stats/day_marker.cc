@@ -39,6 +39,7 @@ Status CheckDayMarker(DosFs& fs, const std::string& today, DayCheck* check) {
     QV_RETURN_IF_ERROR(file->Close());
   }
   *check = DayCheck();
+  check->marker_line = first_line;
   if (EarlierDate(today, first_line)) {
     check->later_marker = first_line;
   } else {

@@ -20,6 +20,9 @@ struct DayCheck {
   // The marker's date when it lies after today (the clock was set back, or
   // was once set ahead); empty otherwise. Such a run rolls nothing up.
   std::string later_marker;
+  // The marker's first line as it stood: the day a roll-up's counts
+  // belong to.
+  std::string marker_line;
 };
 
 // Reads the marker. A missing or empty marker reads as an empty first line;

@@ -18,6 +18,11 @@ inline constexpr char kDayMarkerWork[] = "quorvel.dmt";
 // A copy of the totals, and its work file while it is replaced.
 inline constexpr char kTotalsBackup[] = "quorvel.dab";
 inline constexpr char kTotalsBackupWork[] = "quorvel.dbw";
+// The door history, the work file of a roll-up's lines, and where a
+// damaged history is kept.
+inline constexpr char kHistory[] = "quorvel.dhy";
+inline constexpr char kHistoryWork[] = "quorvel.dhw";
+inline constexpr char kHistoryAside[] = "quorvel.dhx";
 
 }  // namespace quorvel::files
 

@@ -63,6 +63,9 @@ inline constexpr char kWaitingForLock[] =
 inline constexpr char kDoorsList[] = "\xFE doors list";
 inline constexpr char kNoStar[] = " holds no \"*\" and is not a door";
 inline constexpr char kWarningPrefix[] = "\xFE warning: ";
+// "quorvel.dhy is damaged: kept as quorvel.dhx, a new history started"
+inline constexpr char kHistoryDamagedMiddle[] = " is damaged: kept as ";
+inline constexpr char kHistoryDamagedSuffix[] = ", a new history started";
 inline constexpr char kOfList[] = " of quorvel.lst";
 inline constexpr char kEmptyKey[] =
     " has an empty door key: it matches every log line and takes each next "

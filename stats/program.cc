@@ -196,6 +196,7 @@ Status StatsRun::Steps() {
   DayCheck day;
   QV_RETURN_IF_ERROR(CheckDayMarker(fs, today_, &day));
   report.new_day = day.new_day;
+  report.marker_line = day.marker_line;
   if (!day.later_marker.empty()) {
     env_.screen->WriteLine(msg::kClockBackPrefix + today_ +
                            msg::kClockBackMiddle + day.later_marker +

@@ -147,9 +147,10 @@ class FaultyFs : public DosFs {
 struct Scenario {
   const char* what;
   std::string list;
-  std::string totals;  // "" for none
-  std::string marker;  // "" for none
-  std::string kept;    // quorvel.dab, "" for none
+  std::string totals;        // "" for none
+  std::string marker;        // "" for none
+  std::string kept = "";     // quorvel.dab, "" for none
+  std::string history = "";  // "" for none
 };
 
 const Scenario kScenarios[] = {
@@ -177,13 +178,22 @@ const Scenario kScenarios[] = {
      "WH * Word Hunt\r\nNEW * New door\r\nGMQ * Quiz\r\n",
      TotalsFileBytes({{"GMQ", 10, 100}, {"OLD", 5, 50}, {"WH", 20, 200}}),
      "12-19-2026\r\n", TotalsFileBytes({{"NEW", 7, 70}})},
+    // The day's lines go at the end of a kept history...
+    {"new day, a history kept", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"WH", 20, 200}, {"GMQ", 10, 100}}), "12-19-2026\r\n", "",
+     "day,rolled up,door key,uses,minutes\r\n"
+     "2026-12-18,2026-12-19,\"WH\",2,20\r\n"},
+    // ... and a damaged one is set aside first.
+    {"new day, a damaged history", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"WH", 20, 200}, {"GMQ", 10, 100}}), "12-19-2026\r\n", "",
+     "day,rolled up,door key,uses,minutes\r\n2026-12-18,cut sh"},
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what; }
 
 // What a run leaves that matters: the stored files and the report.
 struct Outcome {
-  std::optional<std::string> totals, marker, report;
+  std::optional<std::string> totals, marker, report, history, aside;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -195,6 +205,8 @@ void PrintTo(const Outcome& o, std::ostream* out) {
   show("dax", o.totals);
   show("dmf", o.marker);
   show("report", o.report);
+  show("dhy", o.history);
+  show("dhx", o.aside);
 }
 
 class RunUnderFaults : public testing::TempCwd,
@@ -203,7 +215,8 @@ class RunUnderFaults : public testing::TempCwd,
   void Arrange() {
     for (const char* name :
          {"quorvel.dax", "quorvel.dmf", "quorvel.tmp", "quorvel.dmt", "OUT.TXT",
-          "quorvel.dab", "quorvel.dbw"})
+          "quorvel.dab", "quorvel.dbw", "quorvel.dhy", "quorvel.dhw",
+          "quorvel.dhx"})
       std::remove(name);
     std::string config(400, '\0');
     Write("config.tg", config);
@@ -215,6 +228,7 @@ class RunUnderFaults : public testing::TempCwd,
     if (!s.totals.empty()) Write("quorvel.dax", s.totals);
     if (!s.marker.empty()) Write("quorvel.dmf", s.marker);
     if (!s.kept.empty()) Write("quorvel.dab", s.kept);
+    if (!s.history.empty()) Write("quorvel.dhy", s.history);
   }
 
   static int Run(DosFs& fs, RecordingScreen* screen) {
@@ -227,7 +241,8 @@ class RunUnderFaults : public testing::TempCwd,
     return Run(*host_, &screen);
   }
   static Outcome Now() {
-    return {Read("quorvel.dax"), Read("quorvel.dmf"), Read("OUT.TXT")};
+    return {Read("quorvel.dax"), Read("quorvel.dmf"), Read("OUT.TXT"),
+            Read("quorvel.dhy"), Read("quorvel.dhx")};
   }
 
   // The scenario's run undisturbed, then a rerun on the same day: after any
@@ -236,6 +251,7 @@ class RunUnderFaults : public testing::TempCwd,
     TempCwd::SetUp();
     Arrange();
     before_ = Read("quorvel.dax");
+    before_history_ = Read("quorvel.dhy");
     ASSERT_EQ(CleanRun(), 0);
     after_one_ = Now();
     kept_ = Read("quorvel.dab");
@@ -266,21 +282,30 @@ class RunUnderFaults : public testing::TempCwd,
     std::optional<std::string> totals = Read("quorvel.dax");
     EXPECT_TRUE(totals == before_ || totals == after_one_.totals)
         << ::testing::PrintToString(totals);
+    // Uncommitted totals leave the history as it was, or set aside.
+    if (Exists("quorvel.tmp")) {
+      std::optional<std::string> history = Read("quorvel.dhy");
+      EXPECT_TRUE(!history || history == before_history_)
+          << ::testing::PrintToString(history);
+    }
     EXPECT_EQ(CleanRun(), 0);
     Outcome one = Now();
     EXPECT_EQ(one.totals, after_one_.totals);
     EXPECT_EQ(one.marker, after_one_.marker);
+    // The history holds the rolled-up day once: not lost, not twice.
+    EXPECT_EQ(one.history, after_one_.history);
+    EXPECT_EQ(one.aside, after_one_.aside);
     EXPECT_EQ(CleanRun(), 0);
     EXPECT_EQ(Now(), after_two_);
     // The totals of a dropped door are kept, whatever stopped the run.
     EXPECT_EQ(Read("quorvel.dab"), kept_);
-    for (const char* work :
-         {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw", "quorvel.dbw"})
+    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw",
+                             "quorvel.dbw", "quorvel.dhw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 
   std::unique_ptr<DosFs> host_ = MakeHostFs();
-  std::optional<std::string> before_;
+  std::optional<std::string> before_, before_history_;
   Outcome after_one_, after_two_;
   std::optional<std::string> kept_;  // the undisturbed run's quorvel.dab
 };
@@ -392,6 +417,8 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
       std::remove("quorvel.dab");
       std::remove("quorvel.tmp");
       std::remove("quorvel.dmt");
+      std::remove("quorvel.dhy");
+      std::remove("quorvel.dhw");
       Write("config.tg", std::string(400, '\0'));
       Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
       Write("quorvel.lst", "GMQ * Quiz\r\n");
@@ -411,6 +438,68 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
     EXPECT_LT(directory, stored);
     EXPECT_EQ(Read("quorvel.dab"), TotalsFileBytes({{"OLD", 5, 50}}));
   }
+}
+
+class HistoryLines : public testing::TempCwd {};
+
+// The day's lines of the history are written and forced to the disk after
+// the totals go in place, and only then is their work file removed: a
+// stopped run finds either the work file or the lines on the disk.
+TEST_F(HistoryLines, AreOnTheDiskBeforeTheirWorkFileGoes) {
+  auto host = MakeHostFs();
+  std::vector<std::string> calls = CallsOfARun(*host, [&] {
+    for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.dhw"})
+      std::remove(name);
+    Write("config.tg", std::string(400, '\0'));
+    Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
+    Write("quorvel.lst", "GMQ * Quiz\r\n");
+    Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
+    Write("quorvel.dmf", "12-19-2026\r\n");
+    Write("quorvel.dhy", "day,rolled up,door key,uses,minutes\r\n");
+  });
+  auto at = [&](const std::string& call, size_t from = 0) {
+    auto found = std::find(calls.begin() + from, calls.end(), call);
+    EXPECT_NE(found, calls.end()) << call;
+    return size_t(found - calls.begin());
+  };
+  size_t work_synced = at("fsync quorvel.dhw");
+  size_t committed = at("rename quorvel.tmp");
+  size_t written = at("write quorvel.dhy", committed);
+  size_t synced = at("fsync quorvel.dhy", written);
+  size_t gone = at("delete quorvel.dhw", synced);
+  at("sync directory", gone);
+  EXPECT_LT(work_synced, committed);
+  EXPECT_EQ(Read("quorvel.dhy"),
+            "day,rolled up,door key,uses,minutes\r\n"
+            "2026-12-19,2026-12-20,\"GMQ\",1,2\r\n");
+}
+
+// Each roll-up adds one line a door, a door without uses too, dated by the
+// marker's day and the run's; the runs of a day after its roll-up and a
+// day without runs add nothing.
+TEST_F(HistoryLines, HoldOneLineADoorEachRollUp) {
+  Write("config.tg", std::string(400, '\0'));
+  Write("quorvel.lst", "GMQ * Quiz\r\nWH * Word Hunt\r\n");
+  auto host = MakeHostFs();
+  auto run = [&](const char* when, const char* log) {
+    Write("sysop.log", log);
+    RecordingScreen screen;
+    testing::FixedClock clock(when);
+    StatsEnv env{host.get(), &screen, &clock};
+    ASSERT_EQ(RunStats(" out.txt", env), 0) << screen.output();
+  };
+  run("2026-12-19 10:00:00", "ran GMQ\r\n(spent 00:01:00)\r\n");
+  EXPECT_FALSE(Exists("quorvel.dhy"));  // a first run rolls nothing up
+  run("2026-12-20 00:05:00", "ran GMQ\r\n(spent 00:01:00)\r\n");
+  run("2026-12-20 12:00:00", "ran WH\r\n(spent 00:01:00)\r\n");
+  run("2026-12-22 00:05:00",
+      "ran WH\r\n(spent 00:02:00)\r\nran WH\r\n(spent 00:02:00)\r\n");
+  EXPECT_EQ(Read("quorvel.dhy"),
+            "day,rolled up,door key,uses,minutes\r\n"
+            "2026-12-19,2026-12-20,\"GMQ\",1,2\r\n"
+            "2026-12-19,2026-12-20,\"WH\",0,0\r\n"
+            "2026-12-20,2026-12-22,\"GMQ\",0,0\r\n"
+            "2026-12-20,2026-12-22,\"WH\",2,7\r\n");
 }
 
 class RandomInput : public testing::TempCwd {

@@ -6,6 +6,7 @@
 #include "common/durable_file.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
+#include "stats/door_history.h"
 #include "stats/files.h"
 
 namespace quorvel {
@@ -29,12 +30,25 @@ struct Follower {
   // writes; only so many of its first bytes are read.
   bool (*is_whole)(const std::string& bytes);
   size_t read_limit;
+  // Puts a whole work file in place of the file and removes it; `bytes`
+  // are its contents when the commit has them at hand, else null.
+  Status (*put_in_place)(DosFs& fs, const std::string& work_name,
+                         const std::string& name, const std::string* bytes);
 };
 
-// One more byte than a marker has: a longer file is not a whole marker.
+Status RenameInPlace(DosFs& fs, const std::string& work_name,
+                     const std::string& name, const std::string*) {
+  return PutInPlace(fs, work_name, name);
+}
+
+// For the marker, one more byte than a marker has: a longer file is not a whole
+// marker.
 const Follower kFollowers[] = {
     {files::kDayMarkerWork, files::kDayMarker, &CommitBytes::marker,
-     IsWholeMarker, 13},
+     IsWholeMarker, 13, RenameInPlace},
+    // A roll-up of 50 doors writes a few kilobytes.
+    {files::kHistoryWork, files::kHistory, &CommitBytes::history,
+     IsWholeHistoryWork, 1 << 20, AppendHistoryWork},
 };
 
 // Whether a follower's work file holds what a commit writes.
@@ -61,7 +75,7 @@ Status FinishFollower(DosFs& fs, const Follower& follower, bool* placed) {
   if (present) QV_RETURN_IF_ERROR(WorkIsWhole(fs, follower, &whole));
   if (!whole) return DeleteIfPresent(fs, follower.work_name);
   *placed = true;
-  return PutInPlace(fs, follower.work_name, follower.name);
+  return follower.put_in_place(fs, follower.work_name, follower.name, nullptr);
 }
 
 }  // namespace
@@ -74,15 +88,19 @@ Status CommitTotals(DosFs& fs, const CommitBytes& bytes) {
   }
   QV_RETURN_IF_ERROR(PutInPlace(fs, files::kTotalsWork, files::kTotals));
   for (const Follower& follower : kFollowers) {
-    if (bytes.*follower.bytes)
-      QV_RETURN_IF_ERROR(PutInPlace(fs, follower.work_name, follower.name));
+    if (const auto& own = bytes.*follower.bytes)
+      QV_RETURN_IF_ERROR(
+          follower.put_in_place(fs, follower.work_name, follower.name, &*own));
   }
   return fs.SyncDirectoryOf(files::kTotals);
 }
 
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today) {
-  return CommitTotals(fs, {totals_bytes, DayMarkerBytes(today)});
+  CommitBytes bytes;
+  bytes.totals = totals_bytes;
+  bytes.marker = DayMarkerBytes(today);
+  return CommitTotals(fs, bytes);
 }
 
 Status RecoverInterruptedCommit(DosFs& fs) {

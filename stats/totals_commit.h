@@ -2,16 +2,19 @@
 // that a run stopped at any point never loses a day nor counts one twice.
 //
 // The totals go to their work file quorvel.tmp, and each file that follows
-// them (the day marker, through quorvel.dmt) to its own work file, all
+// them (the day marker, through quorvel.dmt, and the door history's new
+// lines, through quorvel.dhw) to its own work file, all
 // forced to the disk. The rename of quorvel.tmp over quorvel.dax is the
 // commit point; the followers are put in place after it, in the order of
 // the table in totals_commit.cc. A run that finds work files left by a
 // stopped run reads them by that order: a follower's work file without
 // quorvel.tmp means the totals were committed and only that follower is
 // missing, so it is put in place, if it holds what a commit writes (for the
-// marker: a calendar date and CR LF; anything else goes, and the file in
-// place stays); quorvel.tmp still there means nothing was committed, and
-// every work file goes.
+// marker: a calendar date and CR LF; for the history: its offset line and
+// whole history lines; anything else goes, and the file in place stays).
+// The marker is put in place by a rename; the history by writing its lines
+// at their offset, which a second time finds done. quorvel.tmp still there
+// means nothing was committed, and every work file goes.
 #ifndef STATS_TOTALS_COMMIT_H_
 #define STATS_TOTALS_COMMIT_H_
 
@@ -27,6 +30,8 @@ namespace quorvel {
 struct CommitBytes {
   std::string totals;
   std::optional<std::string> marker;  // the day marker's bytes
+  // The door history's work file: the roll-up's lines (door_history.h).
+  std::optional<std::string> history;
 };
 
 // Replaces quorvel.dax with bytes.totals and then each follower that is

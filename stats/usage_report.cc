@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
+#include "stats/door_history.h"
 #include "stats/door_totals.h"
 #include "stats/files.h"
 #include "stats/messages.h"
@@ -156,15 +157,26 @@ Status WriteReportFile(DosFs& fs, const std::string& name,
   return fs.ReplaceContents(name, bytes);
 }
 
-// The day's figures become the stored totals, and the marker follows them.
-Status RollUp(DosFs& fs, const std::vector<ReportRow>& rows,
-              const std::vector<TotalsRecord>& stored,
-              const std::string& today) {
+// The day's figures become the stored totals; the marker and the day's
+// lines of the history follow them.
+Status RollUp(DosFs& fs, Screen& screen, const std::vector<ReportRow>& rows,
+              const ReportInput& input) {
   std::vector<TotalsRecord> updated;
-  for (size_t i = 0; i < rows.size(); ++i)
+  std::vector<HistoryEntry> day;
+  const std::string history_day = HistoryDay(input.marker_line, input.today);
+  const std::string rolled = IsoDate(input.today);
+  for (size_t i = 0; i < rows.size(); ++i) {
     updated.push_back(
-        {stored[i].key, rows[i].total_uses, rows[i].total_minutes});
-  return CommitTotalsAndMarker(fs, TotalsFileBytes(updated), today);
+        {input.stored[i].key, rows[i].total_uses, rows[i].total_minutes});
+    day.push_back({history_day, rolled, input.stored[i].key, rows[i].uses,
+                   rows[i].minutes});
+  }
+  CommitBytes bytes;
+  bytes.totals = TotalsFileBytes(updated);
+  bytes.marker = DayMarkerBytes(input.today);
+  bytes.history.emplace();
+  QV_RETURN_IF_ERROR(HistoryWorkBytes(fs, screen, day, &*bytes.history));
+  return CommitTotals(fs, bytes);
 }
 
 }  // namespace
@@ -211,7 +223,7 @@ Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
   QV_RETURN_IF_ERROR(WriteReportFile(
       fs, input.output_name, ReportLines(rows, DateText(now), TimeText(now))));
   if (!input.new_day) return Status::Ok();
-  return RollUp(fs, rows, input.stored, input.today);
+  return RollUp(fs, screen, rows, input);
 }
 
 }  // namespace quorvel

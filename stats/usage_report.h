@@ -50,13 +50,15 @@ struct ReportInput {
   std::vector<TotalsRecord> stored;  // record i for door i
   bool new_day = false;
   std::string today;  // the date text for the day marker
+  // The marker's first line before the roll-up: the history's day.
+  std::string marker_line;
 };
 
-// Writes the report file; on a new day then puts the rolled-up totals and
-// the new day marker in place. Figures stop at the limits of a long; a
-// door with a figure there (its day's uses or time, or a new cumulative
-// figure) gets one warning line on the screen, and so does each column sum
-// that reaches one.
+// Writes the report file; on a new day then puts the rolled-up totals, the
+// new day marker and the day's lines of the door history in place. Figures stop
+// at the limits of a long; a door with a figure there (its day's uses or time,
+// or a new cumulative figure) gets one warning line on the screen, and so does
+// each column sum that reaches one.
 Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
                         const ReportInput& input);
 

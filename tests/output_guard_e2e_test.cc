@@ -211,9 +211,10 @@ std::vector<RefusedCase> KeptFiles() {
   };
   // Each file of quorvel's and qvset's, not there yet (upper case, while
   // the program names it in lower case) and there.
-  for (const char* name : {"quorvel.dax", "quorvel.tmp", "quorvel.dmf",
-                           "quorvel.dmt", "quorvel.dab", "quorvel.dbw",
-                           "quorvel.bak", "quorvel.lsw", "quorvel.bkw"}) {
+  for (const char* name :
+       {"quorvel.dax", "quorvel.tmp", "quorvel.dmf", "quorvel.dmt",
+        "quorvel.dab", "quorvel.dbw", "quorvel.bak", "quorvel.lsw",
+        "quorvel.bkw", "quorvel.dhy", "quorvel.dhw", "quorvel.dhx"}) {
     std::string what = name;
     cases.push_back({what + " not there yet", Upper(name), kQuorvel});
     cases.push_back({what + " by drive letter, not there yet",

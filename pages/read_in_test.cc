@@ -1,0 +1,86 @@
+#include "pages/read_in.h"
+
+#include <gtest/gtest.h>
+
+#include "pages/program.h"
+#include "platform/screen.h"
+#include "stats/door_history.h"
+#include "tests/fixed_clock.h"
+#include "tests/temp_cwd.h"
+
+namespace quorvel {
+namespace {
+
+class ReadIn : public testing::TempCwd {
+ protected:
+  void ArrangeBbs() {
+    std::string config(400, '\0');
+    config[322] = 5;
+    config.replace(323, 5, "LOGS\\");
+    Write("config.tg", config);
+    std::filesystem::create_directory("LOGS");
+    Write("LOGS/SYSOP.LOG", "today's log\r\n");
+    Write("quorvel.lst", "GMQ * Galaxy Mail Quiz\r\nWH * Word Hunt\r\n");
+    Write("LOGS/SYSOP.20261218",
+          "ran GMQ\r\n(Spent 00:10:00)\r\nran gmq\r\n(Spent 00:20:00)\r\n");
+    Write("LOGS/SYSOP.20261219", "ran WH\r\n(Spent 00:05:30)\r\n");
+    // The history holds the 19th already, and an unreadable name is no day.
+    Write("LOGS/SYSOP.20261299", "ran WH\r\n(Spent 00:05:30)\r\n");
+    Write("quorvel.dhy", HistoryHeader() +
+                             "2026-12-19,2026-12-20,\"GMQ\",0,0\r\n"
+                             "2026-12-19,2026-12-20,\"WH\",1,6\r\n");
+  }
+  int Run() {
+    screen_ = std::make_unique<RecordingScreen>();
+    testing::FixedClock clock("2026-12-21 10:00:00");
+    PagesEnv env{fs_.get(), screen_.get(), &clock};
+    return RunPages(" --read-in", env);
+  }
+  std::unique_ptr<DosFs> fs_ = MakeHostFs();
+  std::unique_ptr<RecordingScreen> screen_;
+};
+
+// A rotated log of a day the history lacks is counted by the nightly run's
+// rules as the day its name gives; a day it holds is passed over; a second
+// read-in adds nothing.
+TEST_F(ReadIn, AddsEachMissingDayOnce) {
+  ArrangeBbs();
+  const std::string before = *Read("quorvel.dhy");
+  ASSERT_EQ(Run(), 0) << screen_->output();
+  const std::string after = *Read("quorvel.dhy");
+  EXPECT_EQ(after, before +
+                       "2026-12-18,2026-12-21,\"GMQ\",2,50\r\n"
+                       "2026-12-18,2026-12-21,\"WH\",0,0\r\n");
+  EXPECT_NE(screen_->output().find(
+                "\xFE 1 days read into the history, 1 it held already\n"),
+            std::string::npos)
+      << screen_->output();
+  EXPECT_FALSE(Exists("quorvel.dhw"));
+  ASSERT_EQ(Run(), 0) << screen_->output();
+  EXPECT_EQ(Read("quorvel.dhy"), after);
+  EXPECT_NE(screen_->output().find("\xFE 0 days read into the history, 2 it "
+                                   "held already\n"),
+            std::string::npos);
+}
+
+// Without a history the read-in starts one.
+TEST_F(ReadIn, StartsAMissingHistory) {
+  ArrangeBbs();
+  std::remove("quorvel.dhy");
+  ASSERT_EQ(Run(), 0) << screen_->output();
+  EXPECT_EQ(Read("quorvel.dhy"), HistoryHeader() +
+                                     "2026-12-18,2026-12-21,\"GMQ\",2,50\r\n"
+                                     "2026-12-18,2026-12-21,\"WH\",0,0\r\n"
+                                     "2026-12-19,2026-12-21,\"GMQ\",0,0\r\n"
+                                     "2026-12-19,2026-12-21,\"WH\",1,9\r\n");
+}
+
+TEST_F(ReadIn, NeedsConfigTg) {
+  EXPECT_EQ(Run(), 2);
+  EXPECT_TRUE(screen_->output().ends_with(
+      "qvstat! : no config.tg here, or one too short to name the log "
+      "directory, abort\n"));
+}
+
+}  // namespace
+}  // namespace quorvel
