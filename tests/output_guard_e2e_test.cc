@@ -222,8 +222,8 @@ std::function<std::string(KeptName&)> Make(Special kind,
         host.copy(address.sun_path, host.size());
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0) return "no sockets here";
-        int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                        sizeof address);
+        int rc =
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::close(fd);
         return rc == 0 ? "" : "a socket cannot be bound here";
       }
@@ -330,9 +330,9 @@ std::vector<RefusedCase> KeptFiles() {
     cases.push_back(
         {what + " there", name, kQuorvel, true, Existing(Upper(name))});
     // Reached another way, not there yet: the run would make it.
-    cases.push_back({what + " through a dangling link", "TEXT\\LOGON.MSG",
-                     kQuorvel, true,
-                     Symlink(std::string("../") + name, "c/TG/TEXT/LOGON.MSG")});
+    cases.push_back(
+        {what + " through a dangling link", "TEXT\\LOGON.MSG", kQuorvel, true,
+         Symlink(std::string("../") + name, "c/TG/TEXT/LOGON.MSG")});
     cases.push_back({what + " through a link to the main directory",
                      "TEXT\\UP\\" + Upper(name), kQuorvel, true,
                      Symlink("..", "c/TG/TEXT/UP")});
@@ -340,8 +340,9 @@ std::vector<RefusedCase> KeptFiles() {
                      "..\\MNT\\" + Upper(name), kQuorvel, true, BindMount});
     cases.push_back({what + " on a second drive on a bind mount",
                      "D:\\" + Upper(name), kQuorvel, true, BindMount, "c/MNT"});
-    cases.push_back({what + " on a second drive on a link", std::string("d:\\") + name,
-                     kQuorvel, true, Symlink("TG", "c/ALIAS"), "c/ALIAS"});
+    cases.push_back({what + " on a second drive on a link",
+                     std::string("d:\\") + name, kQuorvel, true,
+                     Symlink("TG", "c/ALIAS"), "c/ALIAS"});
   }
   // A run that drops a door makes quorvel.dab and rolls up the day.
   for (const char* name : {"quorvel.dab", "quorvel.dax", "quorvel.dmf"}) {
@@ -426,6 +427,28 @@ TEST_F(ReportName, NamesBesideTheKeptFilesStillGetTheReport) {
   EXPECT_EQ(Contents("c/TG/LOGS/SYSOP.LOG"),
             "09:00 Sue ran GMQ\r\n(Spent 00:19:15)\r\n");
   EXPECT_EQ(Contents("c/TG/QUORVEL.LST"), "GMQ * Galaxy Mail Quiz\r\n");
+}
+
+}  // namespace
+}  // namespace quorvel::testing
+
+namespace quorvel::testing {
+namespace {
+
+// A link is followed once, to the file it leads to, which gets the report;
+// the link stays. As root a link root owns is followed too: only another
+// user's link is refused.
+TEST_F(ReportName, ALinkLeadsTheReportToItsTarget) {
+  fs::create_directories(Path("c/TG/OTHER"));
+  std::error_code ec;
+  fs::create_symlink("../OTHER/REPORT.TXT", Path("c/TG/TEXT/LOGON.MSG"), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  RunResult run = RunIn("TEXT\\LOGON.MSG", true);
+  EXPECT_EQ(LastLine(run), "\xFE complete") << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(Contents("c/TG/OTHER/REPORT.TXT").find("Telegard Door Usage"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path("c/TG/TEXT/LOGON.MSG"))));
 }
 
 }  // namespace
