@@ -136,7 +136,8 @@ class DosFs {
                             std::unique_ptr<WriteTarget>* target);
   // The identity of the current directory, in the terms of
   // TargetFacts::directory_id: device and file number of the directory on
-  // POSIX, its final path on Windows; "" for the default.
+  // POSIX, its volume serial number and file index on Windows (its final
+  // path where the file system has no index); "" for the default.
   virtual std::string CurrentDirectoryId();
   // Whether a run as root would follow a symbolic link that another user
   // owns to reach the name. False for the default and for other users.

@@ -25,13 +25,13 @@ namespace fs = std::filesystem;
 // the report is written.
 class SwappingFs : public DosFs {
  public:
-  SwappingFs(DosFs* real, std::function<void()> swap)
+  SwappingFs(DosFs* real, std::function<std::string()> swap)
       : real_(real), swap_(std::move(swap)) {}
 
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
     if (target_opened_ && swap_) {
-      swap_();
+      outcome_ = swap_();
       swap_ = nullptr;
     }
     return real_->Open(name, mode, file);
@@ -71,10 +71,13 @@ class SwappingFs : public DosFs {
   }
 
   bool swapped() const { return !swap_; }
+  // What the swap said: "" when it was made (see SwapCase).
+  const std::string& outcome() const { return outcome_; }
 
  private:
   DosFs* real_;
-  std::function<void()> swap_;
+  std::function<std::string()> swap_;
+  std::string outcome_;
   bool target_opened_ = false;
 };
 
@@ -82,24 +85,40 @@ struct SwapCase {
   std::string what;
   std::string report;  // the report name as typed
   bool dropping;       // a new day that drops the door OLD; else the same day
-  std::function<void()> swap;
+  // "" when the swap is made; kHeld when the host keeps the directory from
+  // moving while the run holds it; else why this host cannot make it.
+  std::function<std::string()> swap;
   std::string lands_at;  // where the report must be found after the run
 };
+
+// The host refused to move the directory that the run holds open.
+constexpr char kHeld[] = "held";
 
 void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.what; }
 
 // A link swapped in for the report's file.
-std::function<void()> LinkInstead(const std::string& target) {
-  return [target] {
-    fs::remove("TEXT/LOGON.MSG");
-    fs::create_symlink(target, "TEXT/LOGON.MSG");
+std::function<std::string()> LinkInstead(const std::string& target) {
+  return [target]() -> std::string {
+    std::error_code ec;
+    fs::create_symlink(target, "TEXT/LINK.TRY", ec);
+    if (ec) return "no symbolic links here: " + ec.message();
+    fs::rename("TEXT/LINK.TRY", "TEXT/LOGON.MSG");
+    return "";
   };
 }
 
-// The text directory swapped for a link to the main directory.
-void MainDirectoryInsteadOfText() {
-  fs::rename("TEXT", "TEXT.OLD");
-  fs::create_symlink(".", "TEXT");
+// The text directory moved away, and in its place a link to the main
+// directory, or (where there are no links) a new directory.
+std::string TextDirectorySwapped(bool link) {
+  std::error_code ec;
+  fs::rename("TEXT", "TEXT.OLD", ec);
+  if (ec) return kHeld;
+  if (!link) {
+    fs::create_directory("TEXT");
+    return "";
+  }
+  fs::create_directory_symlink(".", "TEXT", ec);
+  return ec ? "no symbolic links here: " + ec.message() : "";
 }
 
 class SwappedPlace : public testing::TempCwd,
@@ -126,10 +145,16 @@ TEST_P(SwappedPlace, MovesTheReportNowhere) {
   StatsEnv env{&swapping, &screen, &clock};
   EXPECT_EQ(RunStats(" " + c.report, env), 0) << screen.output();
   ASSERT_TRUE(swapping.swapped());
+  std::string lands_at = c.lands_at;
+  if (swapping.outcome() == kHeld) {
+    // The directory stayed where it was: so does the report.
+    lands_at.replace(0, lands_at.find('/'), "TEXT");
+  } else if (!swapping.outcome().empty()) {
+    GTEST_SKIP() << swapping.outcome();
+  }
 
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.lands_at)));
-  EXPECT_NE(Contents(c.lands_at).find("Telegard Door Usage"),
-            std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lands_at)));
+  EXPECT_NE(Contents(lands_at).find("Telegard Door Usage"), std::string::npos);
   if (c.dropping) {
     // Rolled up: GMQ's day is added, OLD is dropped and kept aside.
     EXPECT_EQ(Read("quorvel.dax"), testing::Slot("GMQ", 5, 191));
@@ -153,12 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "TEXT\\LOGON.MSG", true, LinkInstead("../quorvel.dab"),
                  "TEXT/LOGON.MSG"},
         SwapCase{"the text directory a link to the main directory",
-                 "TEXT\\QUORVEL.DAX", false, MainDirectoryInsteadOfText,
+                 "TEXT\\QUORVEL.DAX", false,
+                 [] { return TextDirectorySwapped(true); },
                  "TEXT.OLD/QUORVEL.DAX"},
         SwapCase{"the text directory a link to the main directory, a run "
                  "that drops a door",
-                 "TEXT\\QUORVEL.DAB", true, MainDirectoryInsteadOfText,
-                 "TEXT.OLD/QUORVEL.DAB"}),
+                 "TEXT\\QUORVEL.DAB", true,
+                 [] { return TextDirectorySwapped(true); },
+                 "TEXT.OLD/QUORVEL.DAB"},
+        SwapCase{"the text directory moved and a new one made",
+                 "TEXT\\LOGON.MSG", false,
+                 [] { return TextDirectorySwapped(false); },
+                 "TEXT.OLD/LOGON.MSG"}),
     [](const ::testing::TestParamInfo<SwapCase>& param_info) {
       std::string name;
       for (char c : param_info.param.what)
