@@ -84,8 +84,9 @@ Status WhyRefused(DosFs& fs, const TargetFacts& report,
   if (*why == nullptr && report.kind == TargetKind::kDirectory)
     *why = msg::kReportIsDirectory;
   // The work file lies beside the file replaced, a link's target included.
-  for (std::string_view leaf : {LastComponent(fs.Identify(output_name).name),
-                                std::string_view(report.leaf)}) {
+  const std::string named = fs.Identify(output_name).name;
+  for (std::string_view leaf :
+       {LastComponent(named), std::string_view(report.leaf)}) {
     if (*why == nullptr && CaseBlindEqual(leaf, DosFs::kReplaceWorkName))
       *why = msg::kReportKeptByQuorvel;
   }
