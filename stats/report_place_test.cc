@@ -197,5 +197,33 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A directory that appears under the work file's name during the run is
+// named with what to do, and the old report stays.
+class WorkFileDirectory : public testing::TempCwd {};
+
+TEST_F(WorkFileDirectory, AppearingDuringTheRunIsNamedWithWhatToDo) {
+  Write("config.tg", std::string(400, '\0'));
+  Write("sysop.log", "ran GMQ\r\n(spent 00:19:15)\r\n");
+  Write("quorvel.lst", "GMQ * Galaxy Mail Quiz\r\n");
+  fs::create_directory("TEXT");
+  Write("TEXT/LOGON.MSG", "an older report\r\n");
+  std::unique_ptr<DosFs> host = MakeHostFs();
+  SwappingFs swapping(host.get(), [] {
+    fs::create_directory("TEXT/quorvel.rpw");
+    return std::string();
+  });
+  RecordingScreen screen;
+  testing::FixedClock clock("2026-12-20 10:00:00");
+  StatsEnv env{&swapping, &screen, &clock};
+  EXPECT_EQ(RunStats(" TEXT\\LOGON.MSG", env), 1);
+  const std::string line =
+      "quorvel !(fatal-008) : create quorvel.rpw beside TEXT\\LOGON.MSG: it "
+      "is a directory; remove it\n";
+  const std::string& out = screen.output();
+  ASSERT_GE(out.size(), line.size());
+  EXPECT_EQ(out.substr(out.size() - line.size()), line) << out;
+  EXPECT_EQ(Read("TEXT/LOGON.MSG"), "an older report\r\n");
+}
+
 }  // namespace
 }  // namespace quorvel
