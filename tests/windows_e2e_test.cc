@@ -189,7 +189,9 @@ class Links {
       fs::path root = drive + L"\\";
       if (UnderWine()) {
         std::string entry = prefix + "/dosdevices/" + char(letter + 32) + ":";
-        if (!StartPosixProgram({"/bin/ln", "-s", UnixName(dir), entry})) {
+        // -n: a letter another test took meanwhile is left to it (without
+        // it, ln would put the link inside that test's folder).
+        if (!StartPosixProgram({"/bin/ln", "-s", "-n", UnixName(dir), entry})) {
           *why = "wine cannot start /bin/ln";
           return {};
         }
@@ -490,16 +492,16 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<DeviceCase>);
 
 // The files a run makes or keeps in the main directory, not there yet, are
-// refused on a second drive letter of the folder and through a link to it,
-// on a run that drops a door (OLD), so that nothing is made or changed.
+// refused on a second drive mapped to the folder (QUORVEL_DRIVE_D through a
+// link) and through a link to it, on a run that drops a door (OLD), so that
+// nothing is made or changed.
 TEST_F(WindowsBbs, FilesARunMakesAreRefusedOnEverySpellingOfTheFolder) {
   Write("quorvel.dax", Slot("GMQ", 5, 50) + Slot("OLD", 9, 90));
   fs::create_directories(Path("TEXT"));
-  std::string why;
-  fs::path drive = links_.SecondDrive(dir_, &why);
-  if (drive.empty()) GTEST_SKIP() << why;
-  why = links_.Make("..", Path("TEXT/UP"));
+  std::string why = links_.Make("..", Path("TEXT/UP"));
   if (!why.empty()) GTEST_SKIP() << why;
+  const std::map<std::string, std::string> drive_d = {
+      {"QUORVEL_DRIVE_D", Path("TEXT/UP").string()}};
   // The main directory's own files (a recursive walk would loop on the
   // link), and the text directory's.
   auto files = [this] {
@@ -517,9 +519,9 @@ TEST_F(WindowsBbs, FilesARunMakesAreRefusedOnEverySpellingOfTheFolder) {
   for (const char* name : {"quorvel.dab", "quorvel.dbw", "quorvel.tmp",
                            "quorvel.dmt", "quorvel.dax", "quorvel.dmf"}) {
     for (const std::string& report :
-         {drive.string() + name, std::string("TEXT\\UP\\") + name}) {
+         {std::string("d:\\") + name, std::string("TEXT\\UP\\") + name}) {
       SCOPED_TRACE(report);
-      RunResult run = RunQuorvel({report}, kToday);
+      RunResult run = Run(QUORVEL_BIN, {report}, kToday, drive_d);
       EXPECT_EQ(LastLine(run.output), kRefused + Upper(report) +
                                           ", which quorvel keeps; nothing "
                                           "was done")
