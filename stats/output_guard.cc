@@ -70,10 +70,6 @@ Status KeeperOf(DosFs& fs, const TargetFacts& report,
   return Status::Ok();
 }
 
-}  // namespace
-
-namespace {
-
 // The ending of the refusal line, or nullptr for a report that may be
 // written.
 Status WhyRefused(DosFs& fs, const TargetFacts& report,
