@@ -13,11 +13,13 @@ constexpr char kNotAFileInTheWay[] =
 }  // namespace
 
 Status WriteWorkFile(DosFs& fs, const std::string& work_name,
-                     std::string_view bytes) {
+                     std::string_view bytes, const uint32_t* access_bits) {
   QV_RETURN_IF_ERROR(DeleteIfPresent(fs, work_name));
   std::unique_ptr<File> file;
   QV_RETURN_IF_ERROR(fs.Open(work_name, OpenMode::kCreateNew, &file));
-  Status status = file->WriteAt(0, bytes);
+  Status status = Status::Ok();
+  if (access_bits != nullptr) status = file->SetAccessBits(*access_bits);
+  if (status.ok()) status = file->WriteAt(0, bytes);
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
   return status.ok() ? closed : status;
@@ -46,7 +48,7 @@ Status DeleteIfPresent(DosFs& fs, const std::string& name) {
 }
 
 Status ReadWholeFile(DosFs& fs, const std::string& name,
-                     std::optional<std::string>* bytes) {
+                     std::optional<std::string>* bytes, uint32_t* access_bits) {
   std::unique_ptr<File> file;
   Status status = fs.Open(name, OpenMode::kRead, &file);
   if (status.IsNotFound()) {
@@ -58,6 +60,8 @@ Status ReadWholeFile(DosFs& fs, const std::string& name,
   std::string read;
   size_t got = 0;
   status = file->Length(&length);
+  if (status.ok() && access_bits != nullptr)
+    status = file->AccessBits(access_bits);
   if (status.ok()) {
     read.resize(size_t(length));
     status = file->ReadAt(0, read.data(), read.size(), &got);
@@ -78,8 +82,9 @@ Status FilePresent(DosFs& fs, const std::string& name, bool* present) {
 }
 
 Status ReplaceFile(DosFs& fs, const std::string& work_name,
-                   const std::string& name, std::string_view bytes) {
-  QV_RETURN_IF_ERROR(WriteWorkFile(fs, work_name, bytes));
+                   const std::string& name, std::string_view bytes,
+                   const uint32_t* access_bits) {
+  QV_RETURN_IF_ERROR(WriteWorkFile(fs, work_name, bytes, access_bits));
   QV_RETURN_IF_ERROR(PutInPlace(fs, work_name, name));
   return fs.SyncDirectoryOf(name);
 }

@@ -27,6 +27,10 @@ class File {
   virtual Status Sync() = 0;
   // Closes the file; a failed close is reported (it can lose written data).
   virtual Status Close() = 0;
+  // The file's permission bits (0666 where the file layer keeps none).
+  virtual Status AccessBits(uint32_t* bits);
+  // Sets the file's permission bits; nothing where the file layer keeps none.
+  virtual Status SetAccessBits(uint32_t bits);
 };
 
 enum class OpenMode {
@@ -48,6 +52,46 @@ enum class EntryKind {
   kMissing,
   kFile,   // a regular file, or a symbolic link to one
   kOther,  // a directory, FIFO, device, socket, or a link that leads nowhere
+};
+
+// What a target of a write is, as checked before the write.
+enum class TargetKind {
+  kMissing,    // nothing yet: the write makes a new file
+  kFile,       // a regular file
+  kDirectory,  // a directory
+  kOther,      // a device, FIFO, socket or anything else not a regular file
+};
+
+// The place a file is to be written, decided once: links followed once, the
+// directory that holds the target held open, so that a link or directory
+// swapped in later changes neither what was checked nor what is replaced.
+struct TargetFacts {
+  TargetKind kind = TargetKind::kMissing;
+  // The identity of the directory that holds the target (see
+  // DosFs::CurrentDirectoryId); empty when that directory does not exist.
+  std::string directory_id;
+  // The target's own name in that directory, links followed.
+  std::string leaf;
+  // The host's identity of the target itself when it exists (file_identity.h
+  // terms), "" otherwise.
+  std::string file_id;
+  // A run as root: the name is or passes through a symbolic link that
+  // another user owns.
+  bool foreign_link = false;
+  // What stands under the work file's name (kReplaceWorkName) beside it.
+  TargetKind work_kind = TargetKind::kMissing;
+};
+
+class WriteTarget {
+ public:
+  virtual ~WriteTarget() = default;
+  virtual const TargetFacts& facts() const = 0;
+  // Puts `bytes` in the place of the target in one step, in the directory
+  // held open and under the name checked (see DosFs::ReplaceContents): a work
+  // file beside it made new, forced to the disk and renamed over it, then the
+  // directory forced to the disk. A link left under the name since the check
+  // is itself replaced, never followed.
+  virtual Status Replace(std::string_view bytes) = 0;
 };
 
 // Held while alive; released when destroyed.
@@ -84,6 +128,20 @@ class DosFs {
   // rewrites the file in place, for file layers without renames to show.
   virtual Status ReplaceContents(const std::string& name,
                                  std::string_view bytes);
+  // The place of a file to be written, decided now and held (WriteTarget).
+  // The default serves file layers without host identity: the facts come
+  // from Identify and Probe, the directory's identity is the resolved
+  // directory part of the name, and Replace calls ReplaceContents.
+  virtual Status OpenTarget(const std::string& name,
+                            std::unique_ptr<WriteTarget>* target);
+  // The identity of the current directory, in the terms of
+  // TargetFacts::directory_id: device and file number of the directory on
+  // POSIX, its volume serial number and file index on Windows (its final
+  // path where the file system has no index); "" for the default.
+  virtual std::string CurrentDirectoryId();
+  // Whether a run as root would follow a symbolic link that another user
+  // owns to reach the name. False for the default and for other users.
+  virtual bool ThroughForeignLink(const std::string& name);
   // The work file of ReplaceContents: this short name in the replaced
   // file's directory, so that a legal name of any length still has one.
   static constexpr char kReplaceWorkName[] = "quorvel.rpw";

@@ -14,6 +14,7 @@
 
 #include "platform/dos_fs.h"
 #include "platform/dos_path.h"
+#include "platform/write_target.h"
 
 namespace quorvel {
 namespace {
@@ -74,6 +75,19 @@ class PosixFile : public File {
 
   Status Sync() override {
     if (::fsync(fd_) != 0) return PosixError("fsync", name_, errno);
+    return Status::Ok();
+  }
+
+  Status AccessBits(uint32_t* bits) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return PosixError("stat", name_, errno);
+    *bits = uint32_t(st.st_mode & 0777);
+    return Status::Ok();
+  }
+
+  Status SetAccessBits(uint32_t bits) override {
+    if (::fchmod(fd_, mode_t(bits & 0777)) != 0)
+      return PosixError("chmod", name_, errno);
     return Status::Ok();
   }
 
@@ -147,30 +161,6 @@ EntryKind KindOf(const std::string& path) {
   return S_ISREG(st.st_mode) ? EntryKind::kFile : EntryKind::kOther;
 }
 
-// The file that replacing `path` replaces: the path itself, or the final
-// target of a symbolic link. Empty for a link that leads nowhere.
-std::string ReplacedPath(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return "";
-  std::string target = real;
-  ::free(real);
-  return target;
-}
-
-// Writes all of bytes to fd from offset 0, forced to the disk.
-int WriteAllAndSync(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    done += size_t(w);
-  }
-  return ::fsync(fd) == 0 ? 0 : errno;
-}
-
 // Forces the renames and new entries of a directory to the disk; 0 or the
 // errno. Some file systems cannot sync a directory; that is no failure.
 int SyncDirectory(const std::string& dir) {
@@ -198,28 +188,22 @@ class HostFs : public DosFs {
     return Status::Ok();
   }
 
+  // Through the target, so that the write lands where it was found.
   Status ReplaceContents(const std::string& name,
                          std::string_view bytes) override {
-    std::string path = ReplacedPath(DosNameToHostPath(name, PathUse::kCreate));
-    if (path.empty()) return PosixError("replace", name, ENOENT);
-    std::string dir = DirectoryOf(path);
-    std::string work = (dir == "/" ? "" : dir) + "/" + kReplaceWorkName;
-    ::unlink(work.c_str());  // a leftover of a stopped run, if any
-    int fd = OpenRegular(work, OpenMode::kCreateNew);
-    if (fd < 0) return PosixError("create", name, errno);
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    int err = WriteAllAndSync(fd, bytes);
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(work.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-      ::unlink(work.c_str());
-      return PosixError("write", name, err);
-    }
-    // The new file is in place; the rename itself must last too.
-    err = SyncDirectory(dir);
-    if (err != 0) return PosixError("fsync directory of", name, err);
+    return OpenHostTarget(name)->Replace(bytes);
+  }
+
+  Status OpenTarget(const std::string& name,
+                    std::unique_ptr<WriteTarget>* target) override {
+    *target = OpenHostTarget(name);
     return Status::Ok();
+  }
+
+  std::string CurrentDirectoryId() override { return HostCurrentDirectoryId(); }
+
+  bool ThroughForeignLink(const std::string& name) override {
+    return HostThroughForeignLink(name);
   }
 
   FileIdentity Identify(const std::string& name) override {

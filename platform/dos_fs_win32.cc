@@ -8,6 +8,7 @@
 #include "platform/dos_fs.h"
 #include "platform/dos_path.h"
 #include "platform/win32_text.h"
+#include "platform/write_target.h"
 
 namespace quorvel {
 namespace {
@@ -168,53 +169,6 @@ bool IsDirectory(const std::wstring& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// What a replaced file passes on to the file that replaces it.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-// Sets the attributes that SetFileAttributesW takes, of those given.
-bool SetAttributes(const std::wstring& path, DWORD attributes) {
-  attributes &= FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
-                FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
-                FILE_ATTRIBUTE_TEMPORARY;
-  return ::SetFileAttributesW(
-      path.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
-}
-
-// The file that replacing `path` replaces: the path itself, or the final
-// target of a link (a symbolic link, or, under wine, a POSIX link, which
-// shows as a plain file). Empty for a link that leads nowhere. A file
-// system that cannot name a file's final path gets the path as given.
-std::wstring ReplacedPath(const std::wstring& path) {
-  HANDLE handle =
-      ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    // Nothing under the name yet is a new file; something that cannot be
-    // opened as missing is a link to nothing.
-    bool dangling =
-        MeansMissing(::GetLastError()) &&
-        ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return dangling ? L"" : path;
-  }
-  // The final path comes back as "\\?\C:\..." or "\\?\UNC\...", which
-  // every call below takes as it is (and it may be longer than MAX_PATH).
-  std::wstring target(MAX_PATH, L'\0');
-  constexpr DWORD kHow = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-  DWORD n = ::GetFinalPathNameByHandleW(handle, target.data(),
-                                        DWORD(target.size()), kHow);
-  if (n >= target.size()) {
-    target.resize(n);
-    n = ::GetFinalPathNameByHandleW(handle, target.data(), DWORD(target.size()),
-                                    kHow);
-  }
-  ::CloseHandle(handle);
-  if (n == 0 || n >= target.size()) return path;
-  target.resize(n);
-  return target;
-}
-
 class HostFs : public DosFs {
  public:
   Status Open(const std::string& name, OpenMode mode,
@@ -267,52 +221,19 @@ class HostFs : public DosFs {
     return Status::Ok();
   }
 
-  // The work file beside the replaced file is written, flushed and moved
-  // over it. The new file keeps the old one's read-only, hidden and system
-  // attributes. Windows refuses to move over a read-only file, so the old
-  // file's read-only bit goes just before the move, and comes back on the
-  // new file, or on the old one when the move fails.
+  // Through the target, so that the write lands where it was found.
   Status ReplaceContents(const std::string& name,
                          std::string_view bytes) override {
-    std::wstring path = ReplacedPath(HostPath(name, PathUse::kCreate));
-    if (path.empty())
-      return WindowsError("replace", name, ERROR_FILE_NOT_FOUND);
-    size_t cut = path.find_last_of(L"\\/:");
-    std::wstring work =
-        (cut == std::wstring::npos ? L"" : path.substr(0, cut + 1)) +
-        Utf8ToWide(kReplaceWorkName);
-    ::DeleteFileW(work.c_str());  // a leftover of a stopped run, if any
-    HANDLE handle = OpenHandle(work, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE)
-      return WindowsError("create", name, ::GetLastError());
-    WindowsFile file(handle, true, name);
-    Status status = file.WriteAt(0, bytes);
-    if (status.ok()) status = file.Sync();
-    Status closed = file.Close();
-    if (status.ok()) status = closed;
-    DWORD old = ::GetFileAttributesW(path.c_str());
-    if (old == INVALID_FILE_ATTRIBUTES) old = 0;  // a new file
-    bool cleared = false;
-    if (status.ok() && (old & FILE_ATTRIBUTE_READONLY)) {
-      cleared = SetAttributes(path, old & ~DWORD(FILE_ATTRIBUTE_READONLY));
-      if (!cleared) status = WindowsError("write", name, ::GetLastError());
-    }
-    if (status.ok() &&
-        !::MoveFileExW(work.c_str(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      status = WindowsError("write", name, ::GetLastError());
-    if (!status.ok()) {
-      if (cleared) SetAttributes(path, old);
-      ::DeleteFileW(work.c_str());
-      return status;
-    }
-    // The contents are in place; an attribute that does not take is no
-    // reason to call the write failed.
-    DWORD now = ::GetFileAttributesW(path.c_str());
-    if ((old & kKeptAttributes) && now != INVALID_FILE_ATTRIBUTES)
-      SetAttributes(path, now | (old & kKeptAttributes));
+    return OpenHostTarget(name)->Replace(bytes);
+  }
+
+  Status OpenTarget(const std::string& name,
+                    std::unique_ptr<WriteTarget>* target) override {
+    *target = OpenHostTarget(name);
     return Status::Ok();
   }
+
+  std::string CurrentDirectoryId() override { return HostCurrentDirectoryId(); }
 
   Status Delete(const std::string& name) override {
     std::wstring path = HostPath(name, PathUse::kExisting);

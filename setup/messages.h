@@ -26,6 +26,9 @@ inline constexpr char kWaitingForLock[] =
     "\xFE waiting for another run in this BBS directory to end";
 inline constexpr char kLockTimeoutPrefix[] =
     "qvset! : another run held this BBS directory for ";
+inline constexpr char kForeignListLink[] =
+    "qvset! : quorvel.lst is or passes through a symbolic link that another "
+    "user owns, and a run as root follows none, abort";
 inline constexpr char kCreating[] = "\xFE creating new quorvel.lst";
 inline constexpr char kToBeScanned[] = "menu files to be scanned";
 inline constexpr char kScanning[] = "\xFE scanning for door commands in menu ";

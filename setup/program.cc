@@ -153,6 +153,9 @@ std::optional<Ending> SetupRun::Start() {
                   1};
   }
   if (!locked.ok()) return Failed(locked);
+  // Another user's link would have root copy what it leads to.
+  if (env_.fs->ThroughForeignLink(kDoorList))
+    return Ending{setup_msg::kForeignListLink, kNothingDone};
   if (auto ending = ReadMenuDirectory(*env_.fs, *env_.screen, &menu_dir_))
     return ending;
   List();
@@ -210,11 +213,13 @@ Status SetupRun::WriteWorkList() {
 Status SetupRun::PutListInPlace() {
   DosFs& fs = *env_.fs;
   std::optional<std::string> old_list, new_list;
-  QV_RETURN_IF_ERROR(ReadWholeFile(fs, kDoorList, &old_list));
+  // The backup is no more readable than the list it copies.
+  uint32_t old_bits = 0;
+  QV_RETURN_IF_ERROR(ReadWholeFile(fs, kDoorList, &old_list, &old_bits));
   QV_RETURN_IF_ERROR(ReadWholeFile(fs, kDoorListWork, &new_list));
   if (old_list && !old_list->empty() && old_list != new_list) {
     QV_RETURN_IF_ERROR(
-        ReplaceFile(fs, kBackupWork, kDoorListBackup, *old_list));
+        ReplaceFile(fs, kBackupWork, kDoorListBackup, *old_list, &old_bits));
     kept_backup_ = true;
   }
   QV_RETURN_IF_ERROR(fs.Rename(kDoorListWork, kDoorList));

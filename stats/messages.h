@@ -41,6 +41,14 @@ inline constexpr char kReportKeptByQuorvel[] =
     ", which quorvel keeps; nothing was done";
 inline constexpr char kReportIsDirectory[] =
     ", which is a directory; nothing was done";
+inline constexpr char kReportNotRegular[] =
+    ", which is not a regular file; nothing was done";
+inline constexpr char kReportForeignLink[] =
+    ", which is or passes through a symbolic link that another user owns, and "
+    "a run as root follows none; nothing was done";
+inline constexpr char kReportWorkIsDirectory[] =
+    ", as quorvel.rpw beside it is a directory; remove that directory; "
+    "nothing was done";
 
 // The lines before fatal-02 and fatal-003 when the file is missing (not
 // empty): where it was looked for, and where the program is to run.

@@ -133,6 +133,7 @@ class StatsRun {
  private:
   const StatsEnv& env_;
   std::unique_ptr<DirectoryLock> lock_;
+  std::unique_ptr<WriteTarget> report_target_;
   std::string today_;
   std::string output_name_;
   std::string log_name_;
@@ -173,8 +174,14 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
                                   msg::kDoorListEmpty))
     return ending;
   // Nothing is written yet: a report name that would overwrite a file the
-  // run reads or keeps ends the run here.
-  std::string refusal = RefuseReportName(*env_.fs, output_name_, log_name_);
+  // run reads or keeps ends the run here. The place checked is held, and the
+  // report is written there.
+  Status opened = env_.fs->OpenTarget(output_name_, &report_target_);
+  if (!opened.ok()) return Failed(opened);
+  std::string refusal;
+  Status checked = RefuseReportTarget(*env_.fs, *report_target_, output_name_,
+                                      log_name_, &refusal);
+  if (!checked.ok()) return Failed(checked);
   if (!refusal.empty()) return Ending{refusal, kNothingDone};
   // A list saved with the wrong line ends stops the run here, before the
   // totals are recovered, read or reconciled.
@@ -189,6 +196,7 @@ Status StatsRun::Steps() {
   const DoorList& doors = doors_;
   ReportInput report;
   report.output_name = output_name_;
+  report.target = report_target_.get();
   report.today = today_;
   std::vector<std::string> keys = doors.Keys();
   QV_RETURN_IF_ERROR(

@@ -150,11 +150,12 @@ void WarnOfLimits(Screen& screen, const ReportInput& input,
 
 // The report replaces the old one in one step: a caller on another node
 // never reads half of it, and a full disk leaves the old one.
-Status WriteReportFile(DosFs& fs, const std::string& name,
+Status WriteReportFile(DosFs& fs, const ReportInput& input,
                        const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
-  return fs.ReplaceContents(name, bytes);
+  if (input.target != nullptr) return input.target->Replace(bytes);
+  return fs.ReplaceContents(input.output_name, bytes);
 }
 
 // The day's figures become the stored totals; the marker and the day's
@@ -221,7 +222,7 @@ Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
   // One reading of the clock gives both the date and the time of the title.
   CivilTime now = NowRounded(clock);
   QV_RETURN_IF_ERROR(WriteReportFile(
-      fs, input.output_name, ReportLines(rows, DateText(now), TimeText(now))));
+      fs, input, ReportLines(rows, DateText(now), TimeText(now))));
   if (!input.new_day) return Status::Ok();
   return RollUp(fs, screen, rows, input);
 }

@@ -41,6 +41,9 @@ std::vector<std::string> ReportLines(const std::vector<ReportRow>& rows,
 
 struct ReportInput {
   std::string output_name;
+  // Where the report goes, as checked at the start of the run; without one
+  // the report replaces the file of output_name.
+  WriteTarget* target = nullptr;
   std::vector<std::string> display_names;  // door i's at i - 1
   // Door i's key and its line of quorvel.lst at i - 1, which name the door
   // in a warning.

@@ -80,6 +80,34 @@ extern "C" int rename(const char* from, const char* to) noexcept {
   return real(from, to);
 }
 
+namespace {
+
+// The path of `name` in the directory of descriptor `dir`.
+std::string AtPath(int dir, const char* name) {
+  if (name[0] == '/' || dir == AT_FDCWD) return Absolute(name);
+  char path[PATH_MAX];
+  std::string link = "/proc/self/fd/" + std::to_string(dir);
+  ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0) return "?";
+  return std::string(path, size_t(n)) + "/" + name;
+}
+
+}  // namespace
+
+extern "C" int renameat(int from_dir, const char* from, int to_dir,
+                        const char* to) noexcept {
+  static const auto real =
+      Real<int (*)(int, const char*, int, const char*)>("renameat");
+  {
+    std::lock_guard<std::mutex> hold(events_mutex);
+    struct stat st {};
+    if (recording && ::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      events.push_back({Event::kRename, AtPath(from_dir, from),
+                        AtPath(to_dir, to), false, (long long)st.st_size});
+  }
+  return real(from_dir, from, to_dir, to);
+}
+
 namespace quorvel::testing {
 namespace {
 

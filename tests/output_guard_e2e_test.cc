@@ -4,6 +4,14 @@
 // other name still gets its report.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -27,6 +35,13 @@ const char kRefused[] =
 const char kBbs[] = ", which the BBS keeps; nothing was done";
 const char kQuorvel[] = ", which quorvel keeps; nothing was done";
 const char kDirectory[] = ", which is a directory; nothing was done";
+const char kNotRegular[] = ", which is not a regular file; nothing was done";
+const char kForeignLink[] =
+    ", which is or passes through a symbolic link that another user owns, and "
+    "a run as root follows none; nothing was done";
+const char kWorkIsDirectory[] =
+    ", as quorvel.rpw beside it is a directory; remove that directory; nothing "
+    "was done";
 
 std::string ConfigBytes(const std::string& log_dir) {
   std::string bytes(400, '\0');
@@ -69,9 +84,11 @@ class ReportName : public BbsDir {
 
   // Runs quorvel in the main directory, with drive C mapped by its variable
   // or found by the ancestor rule.
-  RunResult RunIn(const std::string& output_name, bool mapped) const {
+  RunResult RunIn(const std::string& output_name, bool mapped,
+                  const std::string& drive_d = "") const {
     std::map<std::string, std::string> env;
     if (mapped) env["QUORVEL_DRIVE_C"] = (dir_ / "c").string();
+    if (!drive_d.empty()) env["QUORVEL_DRIVE_D"] = (dir_ / drive_d).string();
     return Run(QUORVEL_BIN, {output_name}, "", env, "c/TG");
   }
 
@@ -104,6 +121,8 @@ struct RefusedCase {
   // Puts what the case needs in place; "" when done, else why the host
   // cannot make it.
   std::function<std::string(KeptName&)> arrange = nullptr;
+  // Drive D's directory under the temporary directory, "" for none.
+  std::string drive_d = "";
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
@@ -124,7 +143,7 @@ TEST_P(KeptName, IsRefusedAndNothingChanges) {
     if (!why.empty()) GTEST_SKIP() << why;
   }
   auto before = Entries();
-  RunResult run = RunIn(c.output_name, c.mapped);
+  RunResult run = RunIn(c.output_name, c.mapped, c.drive_d);
   EXPECT_EQ(LastLine(run), kRefused + Upper(c.output_name) + c.ending)
       << run.output;
   EXPECT_EQ(run.exit_code, 2);
@@ -145,6 +164,96 @@ std::function<std::string(KeptName&)> Symlink(const std::string& target,
     std::error_code ec;
     fs::create_symlink(target, dir.Path(link), ec);
     return ec ? "no symbolic links here: " + ec.message() : std::string();
+  };
+}
+
+// The main directory mounted a second time at c/MNT.
+std::string BindMount(KeptName& dir) {
+  if (ThisHost() == HostKind::kWindows) return "no bind mounts here";
+  fs::create_directories(dir.Path("c/MNT"));
+  std::string mnt = dir.Path("c/MNT").string();
+  if (RunSubprocess({"mount", "--bind", dir.Path("c/TG").string(), mnt}, "", {})
+          .exit_code != 0)
+    return "no bind mount can be made here (it takes root)";
+  dir.mount_ = mnt;
+  return "";
+}
+
+// A run that drops a door: quorvel.dax holds OLD, which the list no longer
+// names, and the day marker is of an earlier day.
+std::string Dropping(KeptName& dir) {
+  dir.Write("c/TG/QUORVEL.DAX", Slot("GMQ", 4, 159) + Slot("OLD", 9, 90));
+  dir.Write("c/TG/QUORVEL.DMF", "12-19-2026\r\n");
+  return "";
+}
+
+// Each arrangement in turn; the first that cannot be made skips the case.
+std::function<std::string(KeptName&)> All(
+    std::vector<std::function<std::string(KeptName&)>> steps) {
+  return [steps](KeptName& dir) {
+    for (const auto& step : steps) {
+      std::string why = step(dir);
+      if (!why.empty()) return why;
+    }
+    return std::string();
+  };
+}
+
+// A FIFO, a socket or a character device (like /dev/null) made at `path`.
+enum class Special { kFifo, kSocket, kCharDevice };
+
+std::function<std::string(KeptName&)> Make(Special kind,
+                                           const std::string& path) {
+  return [kind, path](KeptName& dir) -> std::string {
+#ifdef _WIN32
+    (void)kind;
+    (void)dir;
+    (void)path;
+    return "no FIFOs, sockets or device nodes on Windows";
+#else
+    std::string host = dir.Path(path).string();
+    switch (kind) {
+      case Special::kFifo:
+        return ::mkfifo(host.c_str(), 0644) == 0 ? "" : "mkfifo failed";
+      case Special::kSocket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (host.size() >= sizeof address.sun_path) return "path too long";
+        host.copy(address.sun_path, host.size());
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) return "no sockets here";
+        int rc =
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::close(fd);
+        return rc == 0 ? "" : "a socket cannot be bound here";
+      }
+      case Special::kCharDevice:
+        // The numbers of /dev/null, in a node of the test's own.
+        return ::mknod(host.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                   ? ""
+                   : "no device node can be made here (it takes root)";
+    }
+    return "?";
+#endif
+  };
+}
+
+// A symbolic link owned by nobody (65534), for a run as root.
+std::function<std::string(KeptName&)> ForeignSymlink(const std::string& target,
+                                                     const std::string& link) {
+  return [target, link](KeptName& dir) -> std::string {
+#ifdef _WIN32
+    (void)dir;
+    return "no run as root on Windows";
+#else
+    if (::geteuid() != 0) return "the programs do not run as root here";
+    std::error_code ec;
+    fs::create_symlink(target, dir.Path(link), ec);
+    if (ec) return "no symbolic links here: " + ec.message();
+    if (::lchown(dir.Path(link).c_str(), 65534, 65534) != 0)
+      return "the link cannot be given to nobody";
+    return "";
+#endif
   };
 }
 
@@ -221,7 +330,69 @@ std::vector<RefusedCase> KeptFiles() {
                      "C:\\TG\\" + Upper(name), kQuorvel});
     cases.push_back(
         {what + " there", name, kQuorvel, true, Existing(Upper(name))});
+    // Reached another way, not there yet: the run would make it.
+    cases.push_back(
+        {what + " through a dangling link", "TEXT\\LOGON.MSG", kQuorvel, true,
+         Symlink(std::string("../") + name, "c/TG/TEXT/LOGON.MSG")});
+    cases.push_back({what + " through a link to the main directory",
+                     "TEXT\\UP\\" + Upper(name), kQuorvel, true,
+                     Symlink("..", "c/TG/TEXT/UP")});
+    cases.push_back({what + " under a bind mount of the main directory",
+                     "..\\MNT\\" + Upper(name), kQuorvel, true, BindMount});
+    cases.push_back({what + " on a second drive on a bind mount",
+                     "D:\\" + Upper(name), kQuorvel, true, BindMount, "c/MNT"});
+    cases.push_back({what + " on a second drive on a link",
+                     std::string("d:\\") + name, kQuorvel, true,
+                     Symlink("TG", "c/ALIAS"), "c/ALIAS"});
   }
+  // A run that drops a door makes quorvel.dab and rolls up the day.
+  for (const char* name : {"quorvel.dab", "quorvel.dax", "quorvel.dmf"}) {
+    std::string what = std::string(name) + ", a run that drops a door";
+    cases.push_back(
+        {what + ", through a link", "TEXT\\LOGON.MSG", kQuorvel, true,
+         All({Dropping,
+              Symlink(std::string("../") + name, "c/TG/TEXT/LOGON.MSG")})});
+    cases.push_back({what + ", on a second drive on a bind mount",
+                     "D:\\" + Upper(name), kQuorvel, true,
+                     All({Dropping, BindMount}), "c/MNT"});
+  }
+  const std::vector<RefusedCase> more = {
+      {"a link to an existing quorvel.rpw", "TEXT\\LOGON.MSG", kQuorvel, true,
+       All({Existing("TEXT/QUORVEL.RPW"),
+            Symlink("QUORVEL.RPW", "c/TG/TEXT/LOGON.MSG")})},
+      {"a link to quorvel.rpw in another directory", "TEXT\\LOGON.MSG",
+       kQuorvel, true, Symlink("../LOGS/quorvel.rpw", "c/TG/TEXT/LOGON.MSG")},
+      // The work file's name as the run spells it.
+      {"quorvel.rpw beside the report a directory", "TEXT\\LOGON.MSG",
+       kWorkIsDirectory, true,
+       [](KeptName& dir) {
+         fs::create_directories(dir.Path("c/TG/TEXT/quorvel.rpw"));
+         return std::string();
+       }},
+      {"a FIFO", "TEXT\\PIPE", kNotRegular, true,
+       Make(Special::kFifo, "c/TG/TEXT/PIPE")},
+      {"a link to a FIFO", "TEXT\\PIPE.LNK", kNotRegular, true,
+       All({Make(Special::kFifo, "c/TG/TEXT/PIPE"),
+            Symlink("PIPE", "c/TG/TEXT/PIPE.LNK")})},
+      {"a socket", "TEXT\\SOCK", kNotRegular, true,
+       Make(Special::kSocket, "c/TG/TEXT/SOCK")},
+      {"a character device", "TEXT\\NULDEV", kNotRegular, true,
+       Make(Special::kCharDevice, "c/TG/TEXT/NULDEV")},
+      {"a link to a character device", "TEXT\\DEV.LNK", kNotRegular, true,
+       All({Make(Special::kCharDevice, "c/TG/TEXT/NULDEV"),
+            Symlink("NULDEV", "c/TG/TEXT/DEV.LNK")})},
+      {"as root, a link another user owns", "TEXT\\LOGON.MSG", kForeignLink,
+       true,
+       All({Existing("ROOT.TXT"),
+            ForeignSymlink("../ROOT.TXT", "c/TG/TEXT/LOGON.MSG")})},
+      {"as root, another user's link to nothing yet", "TEXT\\LOGON.MSG",
+       kForeignLink, true,
+       ForeignSymlink("../../ELSEWHERE.TXT", "c/TG/TEXT/LOGON.MSG")},
+      {"as root, a directory link another user owns on the way",
+       "UP\\TEXT\\LOGON.MSG", kForeignLink, true,
+       ForeignSymlink(".", "c/TG/UP")},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
   return cases;
 }
 
@@ -257,6 +428,28 @@ TEST_F(ReportName, NamesBesideTheKeptFilesStillGetTheReport) {
   EXPECT_EQ(Contents("c/TG/LOGS/SYSOP.LOG"),
             "09:00 Sue ran GMQ\r\n(Spent 00:19:15)\r\n");
   EXPECT_EQ(Contents("c/TG/QUORVEL.LST"), "GMQ * Galaxy Mail Quiz\r\n");
+}
+
+}  // namespace
+}  // namespace quorvel::testing
+
+namespace quorvel::testing {
+namespace {
+
+// A link is followed once, to the file it leads to, which gets the report;
+// the link stays. As root a link root owns is followed too: only another
+// user's link is refused.
+TEST_F(ReportName, ALinkLeadsTheReportToItsTarget) {
+  fs::create_directories(Path("c/TG/OTHER"));
+  std::error_code ec;
+  fs::create_symlink("../OTHER/REPORT.TXT", Path("c/TG/TEXT/LOGON.MSG"), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  RunResult run = RunIn("TEXT\\LOGON.MSG", true);
+  EXPECT_EQ(LastLine(run), "\xFE complete") << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(Contents("c/TG/OTHER/REPORT.TXT").find("Telegard Door Usage"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path("c/TG/TEXT/LOGON.MSG"))));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // End-to-end runs of qvset in temporary BBS directories: the screen as a
 // pipe sees it, byte for byte, and the door list it leaves behind.
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -306,6 +311,63 @@ TEST_F(SetupTest, StatisticsProgramReportsTheListedDoorsInListOrder) {
       "         │\r\n");
   EXPECT_NE(report->find(rows), std::string::npos) << *report;
 }
+
+}  // namespace
+}  // namespace quorvel::testing
+
+namespace quorvel::testing {
+namespace {
+
+#ifndef _WIN32
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+// quorvel.bak is no more readable than the list it copies, whatever the
+// umask would give a new file.
+TEST_F(SetupTest, BackupTakesTheModeOfTheList) {
+  WriteConfig("menus\\", "");
+  Write("menus/MAIN.MNU", Menu({Record("Chess", "DX", "CHESS")}));
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+    SCOPED_TRACE(mode);
+    Write("QUORVEL.LST", "CHESS * Chess, renamed by hand\r\n");
+    ::chmod(Path("QUORVEL.LST").c_str(), mode);
+    RunResult run = RunQvset();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Read("quorvel.bak"), "CHESS * Chess, renamed by hand\r\n");
+    EXPECT_EQ(ModeOf(Path("quorvel.bak")), mode);
+  }
+}
+
+// As root, a quorvel.lst that is a link another user owns is not read, so
+// what it leads to is copied nowhere: one line, and nothing changes.
+TEST_F(SetupTest, AsRootAListLinkAnotherUserOwnsIsNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "qvset does not run as root here";
+  WriteConfig("menus\\", "");
+  Write("menus/MAIN.MNU", Menu({Record("Chess", "DX", "CHESS")}));
+  Write("SECRET", "a file only root may read\r\n");
+  ::chmod(Path("SECRET").c_str(), 0600);
+  std::error_code ec;
+  std::filesystem::create_symlink("SECRET", Path("quorvel.lst"), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  if (::lchown(Path("quorvel.lst").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "the link cannot be given to nobody";
+  auto before = Snapshot();
+  RunResult run = RunQvset();
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.output.find(
+                "qvset! : quorvel.lst is or passes through a symbolic link "
+                "that another user owns, and a run as root follows none, "
+                "abort\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(
+      std::filesystem::symlink_status(Path("quorvel.lst"))));
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::testing

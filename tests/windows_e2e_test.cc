@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -188,7 +189,9 @@ class Links {
       fs::path root = drive + L"\\";
       if (UnderWine()) {
         std::string entry = prefix + "/dosdevices/" + char(letter + 32) + ":";
-        if (!StartPosixProgram({"/bin/ln", "-s", UnixName(dir), entry})) {
+        // -n: a letter another test took meanwhile is left to it (without
+        // it, ln would put the link inside that test's folder).
+        if (!StartPosixProgram({"/bin/ln", "-s", "-n", UnixName(dir), entry})) {
           *why = "wine cannot start /bin/ln";
           return {};
         }
@@ -436,6 +439,97 @@ TEST_F(WindowsBbs, FailedReplaceLeavesTheOldReportAsItWas) {
   EXPECT_EQ(Read("OUT.TXT"), "yesterday's report\r\n");
   EXPECT_EQ(Attributes("OUT.TXT") & kKept, DWORD(FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(Exists("quorvel.rpw"));
+}
+
+const char kRefused[] =
+    "quorvel !(fatal-010) : the report cannot be written to ";
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return text;
+}
+
+struct DeviceCase {
+  const char* what;
+  const char* name;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.what; }
+
+class DeviceName : public WindowsBbs,
+                   public ::testing::WithParamInterface<DeviceCase> {};
+
+// A DOS device name, with any extension or directory, is no file: the run
+// ends at the start, says so and has changed nothing.
+TEST_P(DeviceName, IsRefusedAtTheStart) {
+  fs::create_directories(Path("TEXT"));
+  auto before = Snapshot();
+  RunResult run = RunQuorvel({GetParam().name}, kToday);
+  EXPECT_EQ(LastLine(run.output),
+            kRefused + Upper(GetParam().name) +
+                ", which is not a regular file; nothing was done")
+      << run.output;
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.output.find("analyzing"), std::string::npos) << run.output;
+  EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsReport, DeviceName,
+    ::testing::Values(DeviceCase{"NUL", "NUL"}, DeviceCase{"nul", "nul"},
+                      DeviceCase{"CON", "CON"}, DeviceCase{"PRN", "PRN"},
+                      DeviceCase{"AUX", "AUX"}, DeviceCase{"COM1", "COM1"},
+                      DeviceCase{"COM9", "com9"}, DeviceCase{"LPT1", "LPT1"},
+                      DeviceCase{"LPT9", "LPT9"}, DeviceCase{"CONIN", "CONIN$"},
+                      DeviceCase{"CONOUT", "CONOUT$"},
+                      DeviceCase{"NUL with an extension", "nul.txt"},
+                      DeviceCase{"CON with an extension", "CON.MSG"},
+                      DeviceCase{"AUX in a directory", "TEXT\\AUX"},
+                      DeviceCase{"LPT1 with a directory and an extension",
+                                 "TEXT\\LPT1.LOG"}),
+    CaseName<DeviceCase>);
+
+// The files a run makes or keeps in the main directory, not there yet, are
+// refused on a second drive mapped to the folder (QUORVEL_DRIVE_D through a
+// link) and through a link to it, on a run that drops a door (OLD), so that
+// nothing is made or changed.
+TEST_F(WindowsBbs, FilesARunMakesAreRefusedOnEverySpellingOfTheFolder) {
+  Write("quorvel.dax", Slot("GMQ", 5, 50) + Slot("OLD", 9, 90));
+  fs::create_directories(Path("TEXT"));
+  std::string why = links_.Make("..", Path("TEXT/UP"));
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::map<std::string, std::string> drive_d = {
+      {"QUORVEL_DRIVE_D", Path("TEXT/UP").string()}};
+  // The main directory's own files (a recursive walk would loop on the
+  // link), and the text directory's.
+  auto files = [this] {
+    std::map<std::string, std::string> found;
+    for (const char* dir : {"", "TEXT"}) {
+      for (const auto& entry : fs::directory_iterator(Path(dir))) {
+        std::string name =
+            (fs::path(dir) / entry.path().filename()).generic_string();
+        found[name] = entry.is_regular_file() ? Contents(name) : "<other>";
+      }
+    }
+    return found;
+  };
+  auto before = files();
+  for (const char* name : {"quorvel.dab", "quorvel.dbw", "quorvel.tmp",
+                           "quorvel.dmt", "quorvel.dax", "quorvel.dmf"}) {
+    for (const std::string& report :
+         {std::string("d:\\") + name, std::string("TEXT\\UP\\") + name}) {
+      SCOPED_TRACE(report);
+      RunResult run = Run(QUORVEL_BIN, {report}, kToday, drive_d);
+      EXPECT_EQ(LastLine(run.output), kRefused + Upper(report) +
+                                          ", which quorvel keeps; nothing "
+                                          "was done")
+          << run.output;
+      EXPECT_EQ(run.exit_code, 2);
+      EXPECT_EQ(files(), before);
+    }
+  }
 }
 
 }  // namespace
