@@ -47,6 +47,9 @@ class DoorKeyMatcher {
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
   size_t longest_key() const { return longest_; }
+  // The buckets the filter sorts the keys into: 8, or 16 where 8 would let
+  // many positions through that start no key.
+  int buckets() const { return 8 * filter_.halves; }
   // The body that runs.
   ScanBody body() const;
 
