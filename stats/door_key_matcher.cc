@@ -19,8 +19,11 @@ size_t Slot(uint32_t prefix, int bits) {
   return size_t((prefix * 0x9E3779B1u) >> (32 - bits));
 }
 
-// Bits of the starts' table: a few thousand, so that few of them are set.
-constexpr int kStartBits = 15;
+// Entries of the starts' table (8 KiB): so many that few are set.
+constexpr int kStartBits = 13;
+// Keeps of each byte all but its 20h bit: a letter as its upper-case one
+// (and some other bytes as others, which only lets a few more through).
+constexpr uint32_t kBlind = 0xDFDFDFDFu;
 
 uint64_t Word(const char* bytes) {
   uint64_t word;
@@ -392,11 +395,9 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   char mask[sizeof prefix_mask_] = {};
   std::memset(mask, 0xFF, size_t(group_width_));
   std::memcpy(&prefix_mask_, mask, sizeof mask);
-  starts_.assign((size_t(1) << kStartBits) / 64, 0);
+  starts_.assign(size_t(1) << kStartBits, 0);
   for (const std::string& key : keys_)
     if (!key.empty()) AddStart(key);
-  for (int i = start_lengths_; i < 4; ++i)
-    start_masks_[i] = start_masks_[start_lengths_ > 0 ? i - 1 : 0];
   // The shuffle bodies test three fingerprint bytes. Sixteen buckets take
   // them twice the table look-ups of eight: worth it where they spare more
   // than about one candidate in 64 positions (each costs about as much as
@@ -560,20 +561,41 @@ void DoorKeyMatcher::AddStart(const std::string& key) {
   uint32_t word, keep;
   std::memcpy(&word, bytes, sizeof word);
   std::memcpy(&keep, mask, sizeof keep);
-  size_t bit = Slot(word, kStartBits);
-  starts_[bit / 64] |= uint64_t(1) << (bit % 64);
+  keep &= kBlind;
+  starts_[Slot(word & keep, kStartBits)] = 1;
   for (int i = 0; i < start_lengths_; ++i)
     if (start_masks_[i] == keep) return;
   start_masks_[start_lengths_++] = keep;
 }
 
-bool DoorKeyMatcher::MayStart(uint32_t here) const {
-  uint64_t any = 0;
-  for (uint32_t keep : start_masks_) {
-    size_t bit = Slot(here & keep, kStartBits);
-    any |= starts_[bit / 64] >> (bit % 64);
+template <int N>
+size_t DoorKeyMatcher::SiftBy(uint32_t* candidates, size_t n) const {
+  uint32_t masks[N];
+  std::copy_n(start_masks_, N, masks);
+  const uint8_t* starts = starts_.data();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t position = candidates[i], here;
+    std::memcpy(&here, text_ + position, sizeof here);
+    unsigned may = 0;
+    for (uint32_t keep : masks) may |= starts[Slot(here & keep, kStartBits)];
+    candidates[kept] = position;
+    kept += may;
   }
-  return (any & 1) != 0;
+  return kept;
+}
+
+size_t DoorKeyMatcher::Sift(uint32_t* candidates, size_t n) const {
+  switch (start_lengths_) {
+    case 1:
+      return SiftBy<1>(candidates, n);
+    case 2:
+      return SiftBy<2>(candidates, n);
+    case 3:
+      return SiftBy<3>(candidates, n);
+    default:
+      return SiftBy<4>(candidates, n);
+  }
 }
 
 void DoorKeyMatcher::VerifyAt(size_t position) const {
@@ -609,7 +631,13 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
 
 bool DoorKeyMatcher::FindPortable(char* text, size_t n,
                                   SliceMarks* marks) const {
-  for (size_t i = 0; i < n; ++i)
+  // Eight bytes at a time, without a branch on any.
+  size_t i = 0;
+  for (; i + kHead <= n; i += kHead) {
+    uint64_t upper = UpperWord(Word(text + i));
+    std::memcpy(text + i, &upper, kHead);
+  }
+  for (; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
   if (std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n)) return false;
   size_t words = (n + 63) / 64;
@@ -630,26 +658,25 @@ bool DoorKeyMatcher::FindPortable(char* text, size_t n,
     }
   }
   if (!any_key_) return true;
+  // Every position's fingerprint is looked up, and the candidates kept,
+  // without a branch on any of them (a branch on each byte is mispredicted
+  // often in text that many keys begin in).
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const KeyFilter& f = filter_;
-  for (size_t p = 0; p < n; ++p) {
-    unsigned buckets = f.exact[0][bytes[p]];
-    if (buckets == 0) continue;
-    buckets &= f.exact[1][bytes[p + 1]] & f.exact[2][bytes[p + 2]] &
-               f.exact[3][bytes[p + 3]];
-    if (buckets != 0) VerifyAt(p);
+  candidates_.resize(kSlice);
+  uint32_t* candidates = candidates_.data();
+  for (size_t start = 0; start < n; start += kSlice) {
+    size_t end = std::min(n, start + kSlice), found = 0;
+    for (size_t p = start; p < end; ++p) {
+      unsigned buckets = f.exact[0][bytes[p]] & f.exact[1][bytes[p + 1]] &
+                         f.exact[2][bytes[p + 2]] & f.exact[3][bytes[p + 3]];
+      candidates[found] = uint32_t(p);
+      found += buckets != 0;
+    }
+    found = Sift(candidates, found);
+    for (size_t c = 0; c < found; ++c) VerifyAt(candidates[c]);
   }
   return true;
-}
-
-size_t DoorKeyMatcher::Sift(uint32_t* candidates, size_t n) const {
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t position = candidates[i];
-    candidates[kept] = position;
-    kept += MayStart(uint32_t(UpperWord(Word(text_ + position))));
-  }
-  return kept;
 }
 
 bool DoorKeyMatcher::FindWithVector(char* text, size_t n,
