@@ -37,8 +37,8 @@ class WordMaker {
  public:
   explicit WordMaker(uint64_t seed) : maker_(seed) {
     // Words are drawn by rank as English text uses them: the word of rank
-    // r (from 1) with weight 1 / r (each about 1.5 times as often as in
-    // English, where the words past these take a third of the text).
+    // r (from 1) with weight 1 / r (the common ones 1.5 to 2 times as often
+    // as in English, where the words past these take a third of the text).
     double total = 0;
     for (size_t r = 0; r < std::size(kWords); ++r) {
       total += 1.0 / double(r + 1);
