@@ -1,7 +1,8 @@
 // The log analysis loop alone, on a made-up log held in memory (no disk, no
 // screen): bytes per second with 1 door and with 50, for every filter body
 // this build holds (skipped where the CPU lacks it), on the log of short
-// event lines that a BBS writes and on the longer lines of bench/run's.
+// event lines that a BBS writes, on the longer lines of bench/run's, and on
+// the lines of everyday words with a door list of short keys.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/log_maker.h"
+#include "bench/word_log.h"
 #include "stats/log_analysis.h"
 
 namespace quorvel {
@@ -73,20 +75,27 @@ struct Log {
   std::string text;
 };
 
-// bench/run's log, or the log of short lines a BBS writes.
-const Log& TheLog(bool bbs) {
-  static const auto make = [](bool short_lines) {
+enum class Shape { kLongLines, kBbsDay, kWords };
+
+const Log& TheLog(Shape shape) {
+  static const auto make = [](Shape kind) {
     Log made;
     bench::Maker maker(1);
-    made.keys = maker.Keys(50);
-    while (made.text.size() < kLogSize)
-      made.text += short_lines ? bench::BbsLogBlock(maker, made.keys)
-                               : bench::LogBlock(maker, made.keys);
+    bench::WordMaker words(1);
+    made.keys = kind == Shape::kWords ? bench::WordKeys(50) : maker.Keys(50);
+    while (made.text.size() < kLogSize) {
+      if (kind == Shape::kWords)
+        made.text += bench::WordLogBlock(words, made.keys);
+      else if (kind == Shape::kBbsDay)
+        made.text += bench::BbsLogBlock(maker, made.keys);
+      else
+        made.text += bench::LogBlock(maker, made.keys);
+    }
     return made;
   };
-  static const Log long_lines = make(false);
-  static const Log bbs_log = make(true);
-  return bbs ? bbs_log : long_lines;
+  static const Log logs[] = {make(Shape::kLongLines), make(Shape::kBbsDay),
+                             make(Shape::kWords)};
+  return logs[int(shape)];
 }
 
 void Analyze(benchmark::State& state, const Log& log, ScanBody body) {
@@ -116,14 +125,20 @@ void Analyze(benchmark::State& state, const Log& log, ScanBody body) {
 
 int main(int argc, char** argv) {
   using namespace quorvel;
+  const struct {
+    Shape shape;
+    const char* name;
+  } kShapes[] = {{Shape::kLongLines, "long_lines"},
+                 {Shape::kBbsDay, "bbs_log"},
+                 {Shape::kWords, "words_log"}};
   for (ScanBody body : DoorKeyMatcher::BuiltBodies()) {
-    for (bool bbs : {false, true}) {
+    for (const auto& shape : kShapes) {
       std::string name = std::string("BM_AnalyzeLog/") +
-                         DoorKeyMatcher::BodyName(body) +
-                         (bbs ? "/bbs_log" : "/long_lines");
+                         DoorKeyMatcher::BodyName(body) + "/" + shape.name;
+      Shape kind = shape.shape;
       benchmark::RegisterBenchmark(name.c_str(),
-                                   [body, bbs](benchmark::State& state) {
-                                     Analyze(state, TheLog(bbs), body);
+                                   [body, kind](benchmark::State& state) {
+                                     Analyze(state, TheLog(kind), body);
                                    })
           ->Arg(1)
           ->Arg(50)

@@ -5,9 +5,11 @@
 // same seed gives the same files.
 //
 //   quorvel_make_log DIR [--size BYTES] [--doors N] [--seed N]
-//                        [--long-line BYTES] [--bbs]
+//                        [--long-line BYTES] [--bbs | --words]
 // --long-line makes the log one line of that many bytes instead; --bbs
-// makes it of the short lines of a BBS's day.
+// makes it of the short lines of a BBS's day; --words of the lines of a
+// BBS's day in everyday words, with a door list of short keys that those
+// words hold.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/log_maker.h"
+#include "bench/word_log.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ struct Options {
   uint64_t seed = 1;
   int64_t long_line = 0;
   bool bbs = false;
+  bool words = false;
 };
 
 // A number with an optional K, M or G suffix (powers of 1024).
@@ -66,13 +70,16 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->long_line = SizeValue(argv[++i]);
     } else if (arg == "--bbs") {
       options->bbs = true;
+    } else if (arg == "--words") {
+      options->words = true;
     } else if (options->dir.empty() && arg[0] != '-') {
       options->dir = arg;
     } else {
       return false;
     }
   }
-  return !options->dir.empty() && options->doors >= 1 && options->doors <= 50;
+  return !options->dir.empty() && options->doors >= 1 && options->doors <= 50 &&
+         !(options->bbs && options->words);
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -83,6 +90,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 bool WriteLog(Maker& maker, const Options& options,
               const std::vector<std::string>& keys) {
+  quorvel::bench::WordMaker words(options.seed);
   std::ofstream out(options.dir + "/sysop.log", std::ios::binary);
   std::string block;
   if (options.long_line > 0) {
@@ -96,8 +104,12 @@ bool WriteLog(Maker& maker, const Options& options,
     return bool(out.flush());
   }
   for (int64_t written = 0; written < options.size;) {
-    block = options.bbs ? quorvel::bench::BbsLogBlock(maker, keys)
-                        : LogBlock(maker, keys);
+    if (options.words)
+      block = quorvel::bench::WordLogBlock(words, keys);
+    else if (options.bbs)
+      block = quorvel::bench::BbsLogBlock(maker, keys);
+    else
+      block = LogBlock(maker, keys);
     if (written + int64_t(block.size()) > options.size) {
       size_t keep = size_t(options.size - written);
       size_t cut = block.rfind("\r\n", keep >= 2 ? keep - 2 : 0);
@@ -116,11 +128,13 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     std::cerr << "usage: quorvel_make_log DIR [--size BYTES] [--doors 1-50]"
-                 " [--seed N] [--long-line BYTES] [--bbs]\n";
+                 " [--seed N] [--long-line BYTES] [--bbs | --words]\n";
     return 2;
   }
   Maker maker(options.seed);
-  std::vector<std::string> keys = maker.Keys(options.doors);
+  std::vector<std::string> keys = options.words
+                                      ? quorvel::bench::WordKeys(options.doors)
+                                      : maker.Keys(options.doors);
   std::string list, key_lines;
   for (size_t i = 0; i < keys.size(); ++i) {
     list += keys[i] + " * Door number " + std::to_string(i + 1) + "\r\n";

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/screen.h"
@@ -373,6 +375,90 @@ TEST_P(FastScanTest, KeysOfManyFarApartBytesAreAllFound) {
   Run plain = Plainly(keys);
   for (const DoorUse& use : plain.uses) EXPECT_EQ(use.uses, 1);
   ExpectSame(plain, Fast(keys, {4096, GetParam()}));
+}
+
+// Door lists of short keys (one to four bytes, in any case) taken from
+// everyday words, over logs of those words: most positions start some key's
+// first letters, and many a whole key (beTWeen, BREak, downLOaD).
+class WordLog {
+ public:
+  explicit WordLog(uint32_t seed) : random_(seed) {}
+
+  int Below(int n) { return int(random_() % uint32_t(n)); }
+
+  std::string Word() {
+    static const char* const kWords[] = {
+        "between", "break",  "download", "the",     "network", "two",
+        "lord",    "load",   "explode",  "melody",  "avoid",   "feature",
+        "usual",   "office", "capital",  "dark",    "mood",    "twelve",
+        "breath",  "lodge",  "of",       "and",     "a",       "is",
+        "teos",    "ooii",   "sre",      "misread", "lore",    "bread"};
+    return kWords[Below(30)];
+  }
+
+  std::string AnyCase(std::string text) {
+    for (char& c : text)
+      if (Below(2) == 0) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
+
+  // Part of a word, or a few of the letters the words share most.
+  std::string Key() {
+    size_t n = size_t(1 + Below(4));
+    if (Below(4) == 0) {
+      std::string key;
+      while (key.size() < n) key += "tweblordas"[Below(10)];
+      return AnyCase(key);
+    }
+    std::string word = Word();
+    size_t from = size_t(Below(int(word.size())));
+    return AnyCase(word.substr(from, n));
+  }
+
+  Keys DoorKeys() {
+    Keys keys;
+    for (int n = 1 + Below(50); n > 0; --n) keys.push_back(Key());
+    return keys;
+  }
+
+  std::string Log() {
+    static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n"};
+    std::string log;
+    for (int lines = Below(120); lines > 0; --lines) {
+      if (Below(6) == 0) {
+        log += "  (Spent 0" + std::to_string(Below(10)) + ":1" +
+               std::to_string(Below(10)) + ":00)";
+      } else {
+        for (int n = 1 + Below(8); n > 0; --n) log += AnyCase(Word()) + " ";
+      }
+      log += kEnds[Below(5)];
+    }
+    return log.empty() ? "x" : log;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// Both sizes of the filter's buckets are taken: eight where the keys are
+// few or long enough, sixteen where eight would let too much through.
+TEST_P(FastScanTest, ShortKeysInsideWordsGiveWhatThePlainReadingGives) {
+  const size_t kReadSizes[] = {1, 5, 64, 100, 4096, 256 * 1024};
+  std::set<int> bucket_counts;
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    WordLog random(seed);
+    Keys keys = random.DoorKeys();
+    bucket_counts.insert(DoorKeyMatcher(keys, GetParam()).buckets());
+    Write("sysop.log", random.Log());
+    LogScanOptions options;
+    options.body = GetParam();
+    options.read_size = kReadSizes[random.Below(6)];
+    SCOPED_TRACE("seed " + std::to_string(seed) + " read size " +
+                 std::to_string(options.read_size));
+    ExpectSame(Plainly(keys), Fast(keys, options));
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(bucket_counts, (std::set<int>{8, 16}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, FastScanTest,

@@ -20,11 +20,19 @@ constexpr int kFingerprint = 4;
 // Bytes a compare stage tests for at most.
 constexpr int kStageBytes = 16;
 
+// The buckets of keys, as the bits of a word. Short keys, whose fingerprint
+// lets every byte through past their end, each want a bucket of their own:
+// sixteen let a door list of many short keys pass few positions that no key
+// starts at.
+constexpr int kBuckets = 16;
+using BucketBits = uint16_t;
+
 // For fingerprint byte k of a position, the buckets whose keys allow that
 // byte: exactly (exact[k][byte]) and, for the shuffle bodies, split into the
 // low five bits and the high three (a superset: low5[k][b & 31] & high3[k][b
-// >> 5] covers exact[k][b]). A key shorter than k + 1 bytes allows every
-// byte there, and so do bytes k at or past the width.
+// >> 5] covers exact[k][b], with buckets b and b + 8 as one bit). A key
+// shorter than k + 1 bytes allows every byte there, and so do bytes k at or
+// past the width.
 //
 // A CPU without a byte shuffle tests stages instead: each stage names a
 // fingerprint byte and the bytes that any key allows there, with their 20h
@@ -55,18 +63,20 @@ struct KeyFilter {
     uint8_t range_last[kStageBytes] = {};
   };
   int width = 1;
-  uint8_t exact[kFingerprint][256];
+  BucketBits exact[kFingerprint][256];
   uint8_t low5[kFingerprint][32];
   uint8_t high3[kFingerprint][16];
   // By the low four bits and by the high four, case-blind: a key's
   // upper-case letter allows its lower-case one too (for the bodies that
-  // leave the text as it is).
-  uint8_t low4[kFingerprint][16];
-  uint8_t high4[kFingerprint][16];
+  // leave the text as it is). Half h holds buckets 8h to 8h + 7, as bits 0
+  // to 7.
+  uint8_t low4[2][kFingerprint][16];
+  uint8_t high4[2][kFingerprint][16];
+  int halves = 1;  // 2 where any key is in buckets 8 to 15
   Stage stages[3];
   int pair_count = 0;
   uint8_t pairs[kMaxPairs][2] = {};
-  uint8_t blind[kFingerprint][256];
+  BucketBits blind[kFingerprint][256];
 };
 
 // A body handles a text in slices of at most this many bytes.

@@ -14,17 +14,27 @@ __attribute__((target("avx2"))) __m256i Table(const uint8_t* sixteen) {
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
 }
 
+// Half h of the tables holds buckets 8h to 8h + 7.
 struct Tables {
-  __m256i low[3], high[3];
+  __m256i low[2][3], high[2][3];
 };
 
-// The buckets that bytes v allow as fingerprint byte k.
-__attribute__((target("avx2"))) __m256i Allowed(const Tables& t, int k,
-                                                __m256i v) {
+// The buckets that bytes v allow as fingerprint byte k, in the first H
+// halves.
+struct Halves {
+  __m256i half[2];
+};
+template <int H>
+__attribute__((target("avx2"), always_inline)) inline Halves Allowed(
+    const Tables& t, int k, __m256i v) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  __m256i low = _mm256_shuffle_epi8(t.low[k], _mm256_and_si256(v, nibble));
+  __m256i low = _mm256_and_si256(v, nibble);
   __m256i top = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-  return _mm256_and_si256(low, _mm256_shuffle_epi8(t.high[k], top));
+  Halves allowed;
+  for (int h = 0; h < H; ++h)
+    allowed.half[h] = _mm256_and_si256(_mm256_shuffle_epi8(t.low[h][k], low),
+                                       _mm256_shuffle_epi8(t.high[h][k], top));
+  return allowed;
 }
 
 __attribute__((target("avx2"))) __m256i Load(const char* p) {
@@ -45,15 +55,21 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, uint64_t bits) {
   return out;
 }
 
-// The positions of the 32 at p whose fingerprint passes, as bits. Only its
-// first three bytes are looked at: a fourth lets few positions less through
-// on made-up logs and takes more registers than there are, costing more
-// than it saves.
-__attribute__((target("avx2"))) uint64_t Passing(const Tables& t,
-                                                 const char* p) {
+// The positions of the 32 at p whose fingerprint passes, as bits, with the
+// buckets of H halves. Only its first three bytes are looked at: a fourth
+// lets few positions less through on made-up logs and takes more registers
+// than there are, costing more than it saves.
+template <int H>
+__attribute__((target("avx2"), always_inline)) inline uint64_t Passing(
+    const Tables& t, const char* p) {
+  Halves a = Allowed<H>(t, 0, Load(p)), b = Allowed<H>(t, 1, Load(p + 1)),
+         c = Allowed<H>(t, 2, Load(p + 2));
   __m256i hit =
-      _mm256_and_si256(Allowed(t, 0, Load(p)), Allowed(t, 1, Load(p + 1)));
-  hit = _mm256_and_si256(hit, Allowed(t, 2, Load(p + 2)));
+      _mm256_and_si256(_mm256_and_si256(a.half[0], b.half[0]), c.half[0]);
+  if (H == 2)
+    hit = _mm256_or_si256(
+        hit,
+        _mm256_and_si256(_mm256_and_si256(a.half[1], b.half[1]), c.half[1]));
   return ~unsigned(
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
 }
@@ -87,6 +103,7 @@ struct Gathered {
 };
 
 // One step: the 64 positions at base, those of inside alone.
+template <int H>
 __attribute__((target("avx2,popcnt"), always_inline)) inline void Step(
     const Tables& t, const char* text, size_t base, uint64_t inside,
     SliceMarks* marks, Gathered* g) {
@@ -94,7 +111,7 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline void Step(
   uint64_t crs = Equal64(p, '\r') & inside;
   uint64_t lf_next = Equal64(p + 1, '\n');
   g->least = Special(p + 32, Special(p, g->least));
-  uint64_t mask = (Passing(t, p) | Passing(t, p + 32) << 32) & inside;
+  uint64_t mask = (Passing<H>(t, p) | Passing<H>(t, p + 32) << 32) & inside;
   // An LF not right after a CR is rare: only then is the byte after it
   // looked at.
   uint64_t loose = lf_next & ~crs & inside;
@@ -115,27 +132,43 @@ bool Avx2Runs() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
-__attribute__((target("avx2,popcnt"))) size_t Avx2Filter(
-    const KeyFilter& filter, const char* text, size_t start, size_t end,
-    uint32_t* candidates, SliceMarks* marks) {
+namespace {
+
+template <int H>
+__attribute__((target("avx2,popcnt"))) size_t Filter(const KeyFilter& filter,
+                                                     const char* text,
+                                                     size_t start, size_t end,
+                                                     uint32_t* candidates,
+                                                     SliceMarks* marks) {
   Tables t;
-  for (int k = 0; k < 3; ++k) {
-    t.low[k] = Table(filter.low4[k]);
-    t.high[k] = Table(filter.high4[k]);
+  for (int h = 0; h < H; ++h) {
+    for (int k = 0; k < 3; ++k) {
+      t.low[h][k] = Table(filter.low4[h][k]);
+      t.high[h][k] = Table(filter.high4[h][k]);
+    }
   }
   // Fingerprint bytes at or past the width allow every byte: no need to
   // leave them out. 64 positions a step, the last step cut at the end.
   Gathered g{candidates, marks->ends, 0, _mm256_set1_epi8(-1)};
   size_t base = start;
   for (; end - base >= 64; base += 64)
-    Step(t, text, base, ~uint64_t(0), marks, &g);
+    Step<H>(t, text, base, ~uint64_t(0), marks, &g);
   if (base < end)
-    Step(t, text, base, (uint64_t(1) << (end - base)) - 1, marks, &g);
+    Step<H>(t, text, base, (uint64_t(1) << (end - base)) - 1, marks, &g);
   marks->ends = g.ends;
   __m256i zero = _mm256_cmpeq_epi8(g.least, _mm256_setzero_si256());
   if (!_mm256_testz_si256(zero, zero)) marks->special = true;
   if (g.lone != 0) marks->lone_lf_cr = true;
   return size_t(g.next_candidate - candidates);
+}
+
+}  // namespace
+
+size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
+                  size_t end, uint32_t* candidates, SliceMarks* marks) {
+  return filter.halves == 2
+             ? Filter<2>(filter, text, start, end, candidates, marks)
+             : Filter<1>(filter, text, start, end, candidates, marks);
 }
 
 }  // namespace quorvel

@@ -32,7 +32,7 @@ struct Setup {
   // Range j of stage i: the bytes from[i][j] to from[i][j] + span[i][j].
   __m128i from[3][kStageRanges];
   __m128i span[3][kStageRanges];
-  const uint8_t (*exact)[256] = nullptr;
+  const BucketBits (*exact)[256] = nullptr;
   int pairs = 0;
   __m128i pair[kMaxPairs][2];
 };

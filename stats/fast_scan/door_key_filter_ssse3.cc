@@ -20,24 +20,38 @@ QV_SSSE3 __m128i Table(const uint8_t* sixteen) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
 }
 
+// Half h of the tables holds buckets 8h to 8h + 7.
 struct Tables {
-  __m128i low[3], high[3];
+  __m128i low[2][3], high[2][3];
 };
 
-// The buckets that bytes v allow as fingerprint byte k.
-QV_SSSE3 __m128i Allowed(const Tables& t, int k, __m128i v) {
+// The buckets that bytes v allow as fingerprint byte k, in the first H
+// halves.
+struct Halves {
+  __m128i half[2];
+};
+template <int H>
+QV_SSSE3 Halves Allowed(const Tables& t, int k, __m128i v) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
-  __m128i low = _mm_shuffle_epi8(t.low[k], _mm_and_si128(v, nibble));
+  __m128i low = _mm_and_si128(v, nibble);
   __m128i top = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
-  return _mm_and_si128(low, _mm_shuffle_epi8(t.high[k], top));
+  Halves allowed;
+  for (int h = 0; h < H; ++h)
+    allowed.half[h] = _mm_and_si128(_mm_shuffle_epi8(t.low[h][k], low),
+                                    _mm_shuffle_epi8(t.high[h][k], top));
+  return allowed;
 }
 
 // The positions of the 16 at p whose first three fingerprint bytes pass
-// (as in the AVX2 body), as bits.
+// (as in the AVX2 body), as bits, with the buckets of H halves.
+template <int H>
 QV_SSSE3 uint64_t Passing(const Tables& t, const char* p) {
-  __m128i hit =
-      _mm_and_si128(Allowed(t, 0, Load(p)), Allowed(t, 1, Load(p + 1)));
-  hit = _mm_and_si128(hit, Allowed(t, 2, Load(p + 2)));
+  Halves a = Allowed<H>(t, 0, Load(p)), b = Allowed<H>(t, 1, Load(p + 1)),
+         c = Allowed<H>(t, 2, Load(p + 2));
+  __m128i hit = _mm_and_si128(_mm_and_si128(a.half[0], b.half[0]), c.half[0]);
+  if (H == 2)
+    hit = _mm_or_si128(
+        hit, _mm_and_si128(_mm_and_si128(a.half[1], b.half[1]), c.half[1]));
   return 0xFFFFu &
          ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(hit, _mm_setzero_si128())));
 }
@@ -93,13 +107,17 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, uint64_t bits) {
 
 bool Ssse3Runs() { return __builtin_cpu_supports("ssse3"); }
 
-QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
-                            size_t start, size_t end, uint32_t* candidates,
-                            SliceMarks* marks) {
+namespace {
+
+template <int H>
+QV_SSSE3 size_t Filter(const KeyFilter& filter, const char* text, size_t start,
+                       size_t end, uint32_t* candidates, SliceMarks* marks) {
   Tables t;
-  for (int k = 0; k < 3; ++k) {
-    t.low[k] = Table(filter.low4[k]);
-    t.high[k] = Table(filter.high4[k]);
+  for (int h = 0; h < H; ++h) {
+    for (int k = 0; k < 3; ++k) {
+      t.low[h][k] = Table(filter.low4[h][k]);
+      t.high[h][k] = Table(filter.high4[h][k]);
+    }
   }
   uint32_t* next_candidate = candidates;
   // Past the end of the text there is no NUL or 1Ah to find.
@@ -111,8 +129,8 @@ QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
     uint64_t crs = Equal64(p, '\r');
     uint64_t lf_next = Equal64(p + 1, '\n');
     for (int r = 0; r < 64; r += 16) least = Special(p + r, least);
-    uint64_t mask = Passing(t, p) | Passing(t, p + 16) << 16 |
-                    Passing(t, p + 32) << 32 | Passing(t, p + 48) << 48;
+    uint64_t mask = Passing<H>(t, p) | Passing<H>(t, p + 16) << 16 |
+                    Passing<H>(t, p + 32) << 32 | Passing<H>(t, p + 48) << 48;
     uint64_t inside = ~uint64_t(0);
     if (end - base < 64) inside = (uint64_t(1) << (end - base)) - 1;
     // An LF not right after a CR is rare: only then is the byte after it
@@ -132,6 +150,15 @@ QV_SSSE3 size_t Ssse3Filter(const KeyFilter& filter, const char* text,
     marks->special = true;
   if (lone != 0) marks->lone_lf_cr = true;
   return size_t(next_candidate - candidates);
+}
+
+}  // namespace
+
+size_t Ssse3Filter(const KeyFilter& filter, const char* text, size_t start,
+                   size_t end, uint32_t* candidates, SliceMarks* marks) {
+  return filter.halves == 2
+             ? Filter<2>(filter, text, start, end, candidates, marks)
+             : Filter<1>(filter, text, start, end, candidates, marks);
 }
 
 }  // namespace quorvel

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <bitset>
+#include <cmath>
 #include <cstring>
 
 #include "common/text.h"
@@ -13,12 +13,17 @@
 namespace quorvel {
 namespace {
 
-constexpr int kBuckets = 8;
 constexpr size_t kHead = 8;
 
 size_t Slot(uint32_t prefix, int bits) {
   return size_t((prefix * 0x9E3779B1u) >> (32 - bits));
 }
+
+// Entries of the starts' table (8 KiB): so many that few are set.
+constexpr int kStartBits = 13;
+// Keeps of each byte all but its 20h bit: a letter as its upper-case one
+// (and some other bytes as others, which only lets a few more through).
+constexpr uint32_t kBlind = 0xDFDFDFDFu;
 
 uint64_t Word(const char* bytes) {
   uint64_t word;
@@ -52,58 +57,185 @@ bool SameUpper(const char* text, const char* upper, size_t n) {
 
 constexpr int kGroupWidth = 3;
 
-// The fingerprints that a bucket lets through: byte k in allowed[k].
+// How often a byte is met in log text, roughly (in parts of ten thousand
+// letters of English): its words in lower case, some capitals, spaces,
+// digits, punctuation, and little else.
+double Frequency(unsigned char c) {
+  static const double kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70,
+                                      2,  8,  40, 24, 67,  75, 19, 1,  60,
+                                      63, 91, 28, 10, 24,  2,  20, 1};
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'] / 8;
+  if (c == ' ') return 200;
+  if (c >= '0' && c <= '9') return 15;
+  if (c > ' ' && c < 0x7F) return 3;
+  return 0.1;
+}
+
+// Frequency of each byte, and the sums of the bytes of each high four bits.
+struct Frequencies {
+  double of[256];
+  double row[16] = {};
+  Frequencies() {
+    for (int c = 0; c < 256; ++c) {
+      of[c] = Frequency(static_cast<unsigned char>(c));
+      row[c >> 4] += of[c];
+    }
+  }
+};
+
+// The fingerprints that a bucket lets through, as the shuffle bodies test
+// them: byte k passes where its low four bits are in low[k] and its high
+// four in high[k] (case-blind: a letter's lower-case high bits too). They
+// are weighed by how often log text holds their bytes.
 struct Bucket {
-  std::bitset<256> allowed[kMaxWidth];
+  uint16_t low[kMaxWidth] = {};
+  uint16_t high[kMaxWidth] = {};
 
   // How many fingerprints the bucket lets through with the key added.
   double Through(const std::string& key, int width) const {
+    Bucket with = *this;
+    with.Allow(key, width);
+    return with.Weight(width);
+  }
+
+  double Weight(int width) const {
+    static const Frequencies frequencies;
     double product = 1;
     for (int k = 0; k < width; ++k) {
-      std::bitset<256> with = allowed[k];
-      Allow(key, k, &with);
-      product *= double(with.count());
+      double weight = 0;
+      for (unsigned highs = high[k]; highs != 0; highs &= highs - 1) {
+        int h = std::countr_zero(highs);
+        if (low[k] == 0xFFFF) {
+          weight += frequencies.row[h];
+          continue;
+        }
+        for (unsigned lows = low[k]; lows != 0; lows &= lows - 1)
+          weight += frequencies.of[16 * h + std::countr_zero(lows)];
+      }
+      product *= weight;
     }
     return product;
   }
 
-  static void Allow(const std::string& key, int k, std::bitset<256>* bytes) {
-    if (size_t(k) < key.size())
-      bytes->set(static_cast<unsigned char>(key[size_t(k)]));
-    else
-      bytes->set();
+  void Allow(const std::string& key, int width) {
+    for (int k = 0; k < width; ++k) {
+      if (size_t(k) >= key.size()) {
+        low[k] = high[k] = 0xFFFF;
+        continue;
+      }
+      auto c = static_cast<unsigned char>(key[size_t(k)]);
+      low[k] |= uint16_t(1u << (c & 15));
+      high[k] |= uint16_t(1u << (c >> 4));
+      if (c >= 'A' && c <= 'Z') high[k] |= uint16_t(1u << ((c + 32) >> 4));
+    }
   }
 };
 
+// Moves keys (with those of the same fingerprint) to other buckets while
+// that lets less through in all.
+void Improve(const std::vector<std::string>& keys, int width, int count,
+             std::vector<int>* bucket_of) {
+  auto fingerprint = [&](size_t i) { return keys[i].substr(0, size_t(width)); };
+  // Bucket b without the keys of fingerprint f.
+  auto without = [&](int b, const std::string& f) {
+    Bucket bucket;
+    for (size_t j = 0; j < keys.size(); ++j)
+      if ((*bucket_of)[j] == b && fingerprint(j) != f)
+        bucket.Allow(keys[j], width);
+    return bucket;
+  };
+  std::vector<Bucket> buckets(static_cast<size_t>(count));
+  std::vector<double> weight(static_cast<size_t>(count));
+  for (int b = 0; b < count; ++b) {
+    buckets[size_t(b)] = without(b, "\n\n\n\n\n");
+    weight[size_t(b)] = buckets[size_t(b)].Weight(width);
+  }
+  for (int round = 0; round < 3; ++round) {
+    bool moved = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      int from = (*bucket_of)[i];
+      if (from < 0) continue;
+      std::string f = fingerprint(i);
+      Bucket left = without(from, f);
+      double saved = weight[size_t(from)] - left.Weight(width);
+      int best = from;
+      double best_gain = 0;
+      Bucket best_bucket;
+      for (int b = 0; b < count; ++b) {
+        if (b == from) continue;
+        Bucket with = buckets[size_t(b)];
+        with.Allow(keys[i], width);
+        double gain = saved - (with.Weight(width) - weight[size_t(b)]);
+        if (gain > best_gain * 1.000001 + 1e-9)
+          best = b, best_gain = gain, best_bucket = with;
+      }
+      if (best == from) continue;
+      for (size_t j = 0; j < keys.size(); ++j)
+        if ((*bucket_of)[j] == from && fingerprint(j) == f)
+          (*bucket_of)[j] = best;
+      buckets[size_t(from)] = left;
+      weight[size_t(from)] = left.Weight(width);
+      buckets[size_t(best)] = best_bucket;
+      weight[size_t(best)] = best_bucket.Weight(width);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+}
+
 // Keys with the same fingerprint share a bucket; each new one goes to the
 // bucket whose fingerprints it lets through grow the least, so that few
-// fingerprints pass that no key has (a short key gets a bucket of its own
-// while there is one).
-std::vector<int> Buckets(const std::vector<std::string>& keys, int width) {
+// fingerprints pass that no key has. The shortest keys are placed first: a
+// short key lets every byte through past its end, and gets a bucket of its
+// own while there is one.
+std::vector<int> Buckets(const std::vector<std::string>& keys, int width,
+                         int count) {
   std::vector<int> bucket_of(keys.size(), -1);
-  std::vector<Bucket> buckets(kBuckets);
-  std::vector<double> through(kBuckets, 0);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].empty()) continue;
-    for (size_t j = 0; j < i && bucket_of[i] < 0; ++j)
-      if (bucket_of[j] >= 0 &&
-          keys[j].substr(0, size_t(width)) == keys[i].substr(0, size_t(width)))
-        bucket_of[i] = bucket_of[j];
+  std::vector<Bucket> buckets(static_cast<size_t>(count));
+  std::vector<double> through(static_cast<size_t>(count), 0);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (!keys[i].empty()) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return keys[a].size() < keys[b].size();
+  });
+  auto fingerprint = [&](size_t i) { return keys[i].substr(0, size_t(width)); };
+  for (size_t n = 0; n < order.size(); ++n) {
+    size_t i = order[n];
+    for (size_t m = 0; m < n && bucket_of[i] < 0; ++m)
+      if (fingerprint(order[m]) == fingerprint(i))
+        bucket_of[i] = bucket_of[order[m]];
     if (bucket_of[i] >= 0) continue;
     int best = 0;
     double least = 0;
-    for (int b = 0; b < kBuckets; ++b) {
+    for (int b = 0; b < count; ++b) {
       double growth =
           buckets[size_t(b)].Through(keys[i], width) - through[size_t(b)];
       if (b == 0 || growth < least) best = b, least = growth;
     }
     Bucket& bucket = buckets[size_t(best)];
     through[size_t(best)] = bucket.Through(keys[i], width);
-    for (int k = 0; k < width; ++k)
-      Bucket::Allow(keys[i], k, &bucket.allowed[k]);
+    bucket.Allow(keys[i], width);
     bucket_of[i] = best;
   }
+  Improve(keys, width, count, &bucket_of);
   return bucket_of;
+}
+
+// The share of the positions of log text that the buckets let through, as
+// Frequency has it.
+double PassingShare(const std::vector<std::string>& keys, int width, int count,
+                    const std::vector<int>& bucket_of) {
+  std::vector<Bucket> buckets(static_cast<size_t>(count));
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (bucket_of[i] >= 0) buckets[size_t(bucket_of[i])].Allow(keys[i], width);
+  double all = 0;
+  for (int c = 0; c < 256; ++c) all += Frequency(static_cast<unsigned char>(c));
+  double share = 0;
+  for (const Bucket& bucket : buckets)
+    share += bucket.Weight(width) / std::pow(all, width);
+  return share;
 }
 
 // Where stages test the first two fingerprint bytes, the pairs of them
@@ -175,13 +307,13 @@ void FillTables(const std::vector<std::string>& keys,
                 const std::vector<int>& bucket_of, KeyFilter* filter) {
   std::memset(filter->exact, 0, sizeof filter->exact);
   for (int k = filter->width; k < kMaxWidth; ++k)
-    std::memset(filter->exact[k], 0xFF, 256);
+    std::fill_n(filter->exact[k], 256, BucketBits(~0u));
   for (size_t i = 0; i < keys.size(); ++i) {
     if (bucket_of[i] < 0) continue;
-    auto bit = uint8_t(1u << bucket_of[i]);
+    auto bit = BucketBits(1u << bucket_of[i]);
     for (int k = 0; k < filter->width; ++k) {
       if (size_t(k) >= keys[i].size()) {
-        for (uint8_t& allowed : filter->exact[k]) allowed |= bit;
+        for (BucketBits& allowed : filter->exact[k]) allowed |= bit;
       } else {
         filter->exact[k][static_cast<unsigned char>(keys[i][size_t(k)])] |= bit;
       }
@@ -223,13 +355,18 @@ void FillTables(const std::vector<std::string>& keys,
   std::memset(filter->high4, 0, sizeof filter->high4);
   for (int k = 0; k < kMaxWidth; ++k) {
     for (int b = 0; b < 256; ++b) {
-      filter->low5[k][b & 31] |= filter->exact[k][b];
-      filter->high3[k][b >> 5] |= filter->exact[k][b];
+      BucketBits exact = filter->exact[k][b];
+      auto folded = uint8_t(exact | exact >> 8);
+      filter->low5[k][b & 31] |= folded;
+      filter->high3[k][b >> 5] |= folded;
       // A lower-case letter as its upper-case one.
       bool lower = b >= 'a' && b <= 'z';
-      uint8_t buckets = filter->exact[k][lower ? b - 32 : b];
-      filter->low4[k][b & 15] |= buckets;
-      filter->high4[k][b >> 4] |= buckets;
+      BucketBits buckets = filter->exact[k][lower ? b - 32 : b];
+      for (int h = 0; h < 2; ++h) {
+        auto half = uint8_t(buckets >> (8 * h));
+        filter->low4[h][k][b & 15] |= half;
+        filter->high4[h][k][b >> 4] |= half;
+      }
     }
   }
 }
@@ -258,7 +395,22 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   char mask[sizeof prefix_mask_] = {};
   std::memset(mask, 0xFF, size_t(group_width_));
   std::memcpy(&prefix_mask_, mask, sizeof mask);
-  std::vector<int> bucket_of = Buckets(keys_, filter_.width);
+  starts_.assign(size_t(1) << kStartBits, 0);
+  for (const std::string& key : keys_)
+    if (!key.empty()) AddStart(key);
+  // The shuffle bodies test three fingerprint bytes. Sixteen buckets take
+  // them twice the table look-ups of eight: worth it where they spare more
+  // than about one candidate in 64 positions (each costs about as much as
+  // the look-ups of 64).
+  int width = std::min(filter_.width, 3);
+  std::vector<int> bucket_of = Buckets(keys_, width, 8);
+  std::vector<int> sixteen = Buckets(keys_, width, kBuckets);
+  if (PassingShare(keys_, width, 8, bucket_of) -
+          PassingShare(keys_, width, kBuckets, sixteen) >
+      1.0 / 64) {
+    bucket_of = sixteen;
+    filter_.halves = 2;
+  }
   for (size_t i = 0; i < keys_.size(); ++i)
     if (!keys_[i].empty() && i < 64)
       AddToGroup(Compared(keys_[i], uint64_t(1) << i));
@@ -401,6 +553,51 @@ uint64_t DoorKeyMatcher::HeadsMatching(const Group& group, uint64_t here) {
   return matching;
 }
 
+void DoorKeyMatcher::AddStart(const std::string& key) {
+  size_t n = std::min<size_t>(key.size(), 4);
+  char bytes[4] = {}, mask[4] = {};
+  std::memcpy(bytes, key.data(), n);
+  std::memset(mask, 0xFF, n);
+  uint32_t word, keep;
+  std::memcpy(&word, bytes, sizeof word);
+  std::memcpy(&keep, mask, sizeof keep);
+  keep &= kBlind;
+  starts_[Slot(word & keep, kStartBits)] = 1;
+  for (int i = 0; i < start_lengths_; ++i)
+    if (start_masks_[i] == keep) return;
+  start_masks_[start_lengths_++] = keep;
+}
+
+template <int N>
+size_t DoorKeyMatcher::SiftBy(uint32_t* candidates, size_t n) const {
+  uint32_t masks[N];
+  std::copy_n(start_masks_, N, masks);
+  const uint8_t* starts = starts_.data();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t position = candidates[i], here;
+    std::memcpy(&here, text_ + position, sizeof here);
+    unsigned may = 0;
+    for (uint32_t keep : masks) may |= starts[Slot(here & keep, kStartBits)];
+    candidates[kept] = position;
+    kept += may;
+  }
+  return kept;
+}
+
+size_t DoorKeyMatcher::Sift(uint32_t* candidates, size_t n) const {
+  switch (start_lengths_) {
+    case 1:
+      return SiftBy<1>(candidates, n);
+    case 2:
+      return SiftBy<2>(candidates, n);
+    case 3:
+      return SiftBy<3>(candidates, n);
+    default:
+      return SiftBy<4>(candidates, n);
+  }
+}
+
 void DoorKeyMatcher::VerifyAt(size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
   // The filter only said that a key may start here; the group of keys with
@@ -434,7 +631,13 @@ void DoorKeyMatcher::VerifyAt(size_t position) const {
 
 bool DoorKeyMatcher::FindPortable(char* text, size_t n,
                                   SliceMarks* marks) const {
-  for (size_t i = 0; i < n; ++i)
+  // Eight bytes at a time, without a branch on any.
+  size_t i = 0;
+  for (; i + kHead <= n; i += kHead) {
+    uint64_t upper = UpperWord(Word(text + i));
+    std::memcpy(text + i, &upper, kHead);
+  }
+  for (; i < n; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
   if (std::memchr(text, '\0', n) || std::memchr(text, 0x1A, n)) return false;
   size_t words = (n + 63) / 64;
@@ -455,14 +658,23 @@ bool DoorKeyMatcher::FindPortable(char* text, size_t n,
     }
   }
   if (!any_key_) return true;
+  // Every position's fingerprint is looked up, and the candidates kept,
+  // without a branch on any of them (a branch on each byte is mispredicted
+  // often in text that many keys begin in).
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const KeyFilter& f = filter_;
-  for (size_t p = 0; p < n; ++p) {
-    unsigned buckets = f.exact[0][bytes[p]];
-    if (buckets == 0) continue;
-    buckets &= f.exact[1][bytes[p + 1]] & f.exact[2][bytes[p + 2]] &
-               f.exact[3][bytes[p + 3]];
-    if (buckets != 0) VerifyAt(p);
+  candidates_.resize(kSlice);
+  uint32_t* candidates = candidates_.data();
+  for (size_t start = 0; start < n; start += kSlice) {
+    size_t end = std::min(n, start + kSlice), found = 0;
+    for (size_t p = start; p < end; ++p) {
+      unsigned buckets = f.exact[0][bytes[p]] & f.exact[1][bytes[p + 1]] &
+                         f.exact[2][bytes[p + 2]] & f.exact[3][bytes[p + 3]];
+      candidates[found] = uint32_t(p);
+      found += buckets != 0;
+    }
+    found = Sift(candidates, found);
+    for (size_t c = 0; c < found; ++c) VerifyAt(candidates[c]);
   }
   return true;
 }
@@ -476,6 +688,7 @@ bool DoorKeyMatcher::FindWithVector(char* text, size_t n,
         vector_->filter(filter_, text, start, std::min(n, start + kSlice),
                         candidates_.data(), marks);
     if (marks->special) return false;
+    found = Sift(candidates_.data(), found);
     for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
   }
   return true;

@@ -48,6 +48,9 @@ class DoorKeyMatcher {
   // Doors whose key is empty, as bits (door i is bit i).
   uint64_t empty_keys() const { return empty_keys_; }
   size_t longest_key() const { return longest_; }
+  // The buckets the filter sorts the keys into: 8, or 16 where 8 would let
+  // many positions through that start no key.
+  int buckets() const { return 8 * filter_.halves; }
   // The body that runs.
   ScanBody body() const;
 
@@ -99,6 +102,17 @@ class DoorKeyMatcher {
   // are here.
   static uint64_t HeadsMatching(const Group& group, uint64_t here);
 
+  // Where a key may start: each key's first four bytes, or all of a
+  // shorter one, without their 20h bits, are entries of starts_ by a hash.
+  void AddStart(const std::string& key);
+  // Keeps the candidates, of n, where a key may start, in order; gives
+  // their count. Without a branch on any of them: the filter's candidates
+  // are many, and most are dropped. N is the number of key lengths up to
+  // four.
+  size_t Sift(uint32_t* candidates, size_t n) const;
+  template <int N>
+  size_t SiftBy(uint32_t* candidates, size_t n) const;
+
   uint32_t Prefix(const char* text) const;
   const Group* GroupOf(uint32_t prefix) const;
   void AddToGroup(Key key);
@@ -106,6 +120,11 @@ class DoorKeyMatcher {
   std::vector<std::string> keys_;  // upper-cased
   std::vector<Group> groups_;
   std::vector<uint16_t> slots_;  // hash table: group index + 1, or 0
+  std::vector<uint8_t> starts_;
+  // The masks that keep a key's first bytes of a word without their 20h
+  // bits, one for each length of keys up to four.
+  uint32_t start_masks_[4] = {};
+  int start_lengths_ = 0;
   int slot_bits_ = 0;
   KeyFilter filter_{};
   uint64_t empty_keys_ = 0;
