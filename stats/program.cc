@@ -18,6 +18,7 @@
 #include "stats/door_totals.h"
 #include "stats/files.h"
 #include "stats/log_analysis.h"
+#include "stats/log_rollup.h"
 #include "stats/messages.h"
 #include "stats/output_guard.h"
 #include "stats/usage_report.h"
@@ -202,13 +203,25 @@ Status StatsRun::Steps() {
                            msg::kClockBackSuffix);
   }
   if (!report.new_day) QV_RETURN_IF_ERROR(StoreTotals(fs, report.stored));
-  QV_RETURN_IF_ERROR(
-      AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
+  std::vector<RollUpPoint> points;
+  QV_RETURN_IF_ERROR(LoadRollUpRecord(fs, *env_.screen, &points));
+  LogDay log_day;
+  QV_RETURN_IF_ERROR(CountLogDay(fs, *env_.screen, log_name_, keys, points,
+                                 report.new_day, &log_day));
+  // A roll-up reports what it rolls up; a later run counts from there.
+  report.uses = report.new_day ? log_day.rolled_uses : log_day.uses;
+  if (report.new_day)
+    report.rollup_record = RollUpRecordBytes({log_day.point});
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
   report.keys = keys;
   report.list_lines = doors.line_numbers;
-  return WriteUsageReport(fs, *env_.screen, *env_.clock, report);
+  QV_RETURN_IF_ERROR(WriteUsageReport(fs, *env_.screen, *env_.clock, report));
+  if (report.new_day)
+    env_.screen->WriteLine(msg::kRolledUpPrefix + OneLine(log_name_) +
+                           msg::kRolledUpMiddle +
+                           std::to_string(log_day.point.length));
+  return Status::Ok();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/subprocess.h"
 #include "stats/door_totals.h"
+#include "stats/log_rollup.h"
 #include "tests/fixed_clock.h"
 #include "tests/temp_cwd.h"
 
@@ -60,6 +61,10 @@ class FaultyFs : public DosFs {
   }
   Status Probe(const std::string& name, EntryKind* kind) override {
     return Fail("probe " + name) ? Injected() : real_->Probe(name, kind);
+  }
+  // Not a call that can fail: it only tells which file a name is.
+  FileIdentity Identify(const std::string& name) override {
+    return real_->Identify(name);
   }
   Status Delete(const std::string& name) override {
     return Fail("delete " + name) ? Injected() : real_->Delete(name);
@@ -169,7 +174,7 @@ void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what; }
 
 // What a run leaves that matters: the stored files and the report.
 struct Outcome {
-  std::optional<std::string> totals, marker, report;
+  std::optional<std::string> totals, marker, report, rollup;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -181,6 +186,7 @@ void PrintTo(const Outcome& o, std::ostream* out) {
   show("dax", o.totals);
   show("dmf", o.marker);
   show("report", o.report);
+  show("rup", o.rollup);
 }
 
 class RunUnderFaults : public testing::TempCwd,
@@ -189,7 +195,7 @@ class RunUnderFaults : public testing::TempCwd,
   void Arrange() {
     for (const char* name :
          {"quorvel.dax", "quorvel.dmf", "quorvel.tmp", "quorvel.dmt", "OUT.TXT",
-          "quorvel.dab", "quorvel.dbw"})
+          "quorvel.dab", "quorvel.dbw", "quorvel.rup", "quorvel.ruw"})
       std::remove(name);
     std::string config(400, '\0');
     Write("config.tg", config);
@@ -200,6 +206,8 @@ class RunUnderFaults : public testing::TempCwd,
     Write("quorvel.lst", s.list);
     if (!s.totals.empty()) Write("quorvel.dax", s.totals);
     if (!s.marker.empty()) Write("quorvel.dmf", s.marker);
+    // Nothing of this log rolled up yet.
+    if (!s.totals.empty()) Write("quorvel.rup", RollUpRecordBytes({}));
   }
 
   static int Run(DosFs& fs, RecordingScreen* screen) {
@@ -212,7 +220,8 @@ class RunUnderFaults : public testing::TempCwd,
     return Run(*host_, &screen);
   }
   static Outcome Now() {
-    return {Read("quorvel.dax"), Read("quorvel.dmf"), Read("OUT.TXT")};
+    return {Read("quorvel.dax"), Read("quorvel.dmf"), Read("OUT.TXT"),
+            Read("quorvel.rup")};
   }
 
   // The scenario's run undisturbed, then a rerun on the same day: after any
@@ -247,12 +256,14 @@ class RunUnderFaults : public testing::TempCwd,
     Outcome one = Now();
     EXPECT_EQ(one.totals, after_one_.totals);
     EXPECT_EQ(one.marker, after_one_.marker);
+    EXPECT_EQ(one.rollup, after_one_.rollup);
     EXPECT_EQ(CleanRun(), 0);
     EXPECT_EQ(Now(), after_two_);
     // The totals of a dropped door are kept, whatever stopped the run.
     EXPECT_EQ(Read("quorvel.dab"), kept_);
     for (const char* work :
-         {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw", "quorvel.dbw"})
+         {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw", "quorvel.dbw",
+          "quorvel.ruw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 
@@ -369,6 +380,7 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
       std::remove("quorvel.dab");
       std::remove("quorvel.tmp");
       std::remove("quorvel.dmt");
+      std::remove("quorvel.ruw");
       Write("config.tg", std::string(400, '\0'));
       Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
       Write("quorvel.lst", "GMQ * Quiz\r\n");

@@ -7,6 +7,7 @@
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
 #include "stats/files.h"
+#include "stats/log_rollup.h"
 
 namespace quorvel {
 namespace {
@@ -35,6 +36,8 @@ struct Follower {
 const Follower kFollowers[] = {
     {files::kDayMarkerWork, files::kDayMarker, &CommitBytes::marker,
      IsWholeMarker, 13},
+    {files::kRollUpRecordWork, files::kRollUpRecord, &CommitBytes::rollup,
+     IsWholeRollUpRecord, kRollUpRecordLimit + 1},
 };
 
 // Whether a follower's work file holds what a commit writes.
@@ -82,7 +85,9 @@ Status CommitTotals(DosFs& fs, const CommitBytes& bytes) {
 
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today) {
-  return CommitTotals(fs, {totals_bytes, DayMarkerBytes(today)});
+  // Nothing is rolled up yet: the record says so.
+  return CommitTotals(fs,
+                      {totals_bytes, DayMarkerBytes(today), RollUpRecordBytes({})});
 }
 
 Status RecoverInterruptedCommit(DosFs& fs) {

@@ -9,8 +9,9 @@
 // stopped run reads them by that order: a follower's work file without
 // quorvel.tmp means the totals were committed and only that follower is
 // missing, so it is put in place, if it holds what a commit writes (for the
-// marker: a calendar date and CR LF; anything else goes, and the file in
-// place stays); quorvel.tmp still there means nothing was committed, and
+// marker: a calendar date and CR LF; for the roll-up record quorvel.rup,
+// through quorvel.ruw, its end line with the check of its bytes; anything
+// else goes, and the file in place stays); quorvel.tmp still there means nothing was committed, and
 // every work file goes.
 #ifndef STATS_TOTALS_COMMIT_H_
 #define STATS_TOTALS_COMMIT_H_
@@ -27,13 +28,15 @@ namespace quorvel {
 struct CommitBytes {
   std::string totals;
   std::optional<std::string> marker;  // the day marker's bytes
+  std::optional<std::string> rollup;  // the roll-up record's bytes
 };
 
 // Replaces quorvel.dax with bytes.totals and then each follower that is
 // set, by the order above.
 Status CommitTotals(DosFs& fs, const CommitBytes& bytes);
 
-// CommitTotals with the day marker moved to today's date text.
+// CommitTotals with the day marker moved to today's date text and a
+// roll-up record that holds no log: a first run's.
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today);
 

@@ -147,14 +147,15 @@ Status WriteReportFile(DosFs& fs, const std::string& name,
 }
 
 // The day's figures become the stored totals, and the marker follows them.
+// So does the record of what was rolled up, when there is one.
 Status RollUp(DosFs& fs, const std::vector<ReportRow>& rows,
-              const std::vector<TotalsRecord>& stored,
-              const std::string& today) {
+              const ReportInput& input) {
   std::vector<TotalsRecord> updated;
   for (size_t i = 0; i < rows.size(); ++i)
     updated.push_back(
-        {stored[i].key, rows[i].total_uses, rows[i].total_minutes});
-  return CommitTotalsAndMarker(fs, TotalsFileBytes(updated), today);
+        {input.stored[i].key, rows[i].total_uses, rows[i].total_minutes});
+  return CommitTotals(fs, {TotalsFileBytes(updated),
+                           DayMarkerBytes(input.today), input.rollup_record});
 }
 
 }  // namespace
@@ -201,7 +202,7 @@ Status WriteUsageReport(DosFs& fs, Screen& screen, Clock& clock,
   QV_RETURN_IF_ERROR(WriteReportFile(
       fs, input.output_name, ReportLines(rows, DateText(now), TimeText(now))));
   if (!input.new_day) return Status::Ok();
-  return RollUp(fs, rows, input.stored, input.today);
+  return RollUp(fs, rows, input);
 }
 
 }  // namespace quorvel
