@@ -234,8 +234,8 @@ std::string RollUpRecordBytes(const std::vector<RollUpPoint>& points) {
   std::string bytes = std::string(kHeader) + "\r\n";
   for (const RollUpPoint& p : points)
     bytes += std::to_string(p.length) + " " + Hex64(p.fingerprint) + " " +
-             Hex64(p.head) + " " + Hex64(p.tail) + " " +
-             HexBytes(p.identity) + " " + OneLine(p.log) + "\r\n";
+             Hex64(p.head) + " " + Hex64(p.tail) + " " + HexBytes(p.identity) +
+             " " + OneLine(p.log) + "\r\n";
   uint64_t check = Fingerprint(kFingerprintStart, bytes.data(), bytes.size());
   return bytes + kEnd + std::to_string(points.size()) + " " + Hex64(check) +
          "\r\n";
@@ -330,7 +330,8 @@ Status CountLogDay(DosFs& fs, Screen& screen, const std::string& log_name,
     int64_t line_start = 0;
     uint64_t before = 0;
     bool same = false;
-    QV_RETURN_IF_ERROR(LastLineStart(*file, span, base, &line_start, &before, &same));
+    QV_RETURN_IF_ERROR(
+        LastLineStart(*file, span, base, &line_start, &before, &same));
     if (same) {
       next.length = line_start;
       next.fingerprint = before;

@@ -65,7 +65,7 @@ Status LoadRollUpRecord(DosFs& fs, Screen& screen,
 
 // The day's count of one log, and where a roll-up now would leave it.
 struct LogDay {
-  std::vector<DoorUse> uses;        // from the roll-up point to the end
+  std::vector<DoorUse> uses;         // from the roll-up point to the end
   std::vector<DoorUse> rolled_uses;  // what a roll-up now adds
   RollUpPoint point;                 // the roll-up point after such a one
 };

@@ -210,8 +210,7 @@ Status StatsRun::Steps() {
                                  report.new_day, &log_day));
   // A roll-up reports what it rolls up; a later run counts from there.
   report.uses = report.new_day ? log_day.rolled_uses : log_day.uses;
-  if (report.new_day)
-    report.rollup_record = RollUpRecordBytes({log_day.point});
+  if (report.new_day) report.rollup_record = RollUpRecordBytes({log_day.point});
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
   report.keys = keys;

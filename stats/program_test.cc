@@ -261,9 +261,8 @@ class RunUnderFaults : public testing::TempCwd,
     EXPECT_EQ(Now(), after_two_);
     // The totals of a dropped door are kept, whatever stopped the run.
     EXPECT_EQ(Read("quorvel.dab"), kept_);
-    for (const char* work :
-         {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw", "quorvel.dbw",
-          "quorvel.ruw"})
+    for (const char* work : {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw",
+                             "quorvel.dbw", "quorvel.ruw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 
@@ -381,6 +380,7 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
       std::remove("quorvel.tmp");
       std::remove("quorvel.dmt");
       std::remove("quorvel.ruw");
+      std::remove("quorvel.rup");
       Write("config.tg", std::string(400, '\0'));
       Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
       Write("quorvel.lst", "GMQ * Quiz\r\n");

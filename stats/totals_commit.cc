@@ -86,8 +86,8 @@ Status CommitTotals(DosFs& fs, const CommitBytes& bytes) {
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today) {
   // Nothing is rolled up yet: the record says so.
-  return CommitTotals(fs,
-                      {totals_bytes, DayMarkerBytes(today), RollUpRecordBytes({})});
+  return CommitTotals(
+      fs, {totals_bytes, DayMarkerBytes(today), RollUpRecordBytes({})});
 }
 
 Status RecoverInterruptedCommit(DosFs& fs) {
