@@ -271,7 +271,8 @@ class FastScan {
     // A log of NULs alone still reads as one empty line.
     if (!tested_any_ && raw_bytes_) progress_.Count(0);
     progress_.Done();
-    span_->last_line_doors = pending_ & last_line_doors_;
+    span_->open_end = unterminated_ || pending_ != 0;
+    span_->lines_after_tested = lines_after_tested_;
     return Status::Ok();
   }
 
@@ -375,7 +376,8 @@ class FastScan {
         continue;
       }
       if (last) {
-        if (in_line_ || at.line_start < n) EndLine(data, at, n);
+        unterminated_ = in_line_ || at.line_start < n;
+        if (unterminated_) EndLine(data, at, n);
         return;
       }
       KeepRest(data, n, at);
@@ -492,8 +494,8 @@ class FastScan {
     in_line_ = false;
     int64_t length = line_length_ + int64_t(end - at.counted);
     std::string_view part(data + at.line_start, end - at.line_start);
-    last_line_doors_ = 0;
     if (follow_up_door_ >= 0) {
+      ++lines_after_tested_;
       if (time_done_) return;
       // A long line without "(SPENT" takes its field from its start.
       bool from_start = continued && FindSpent(part) == std::string_view::npos;
@@ -501,6 +503,7 @@ class FastScan {
       return;
     }
     tested_any_ = true;
+    lines_after_tested_ = 0;
     progress_.Count(length);
     if (length == 0) return;
     uint64_t mask =
@@ -508,7 +511,6 @@ class FastScan {
     for (uint64_t m = mask; m != 0; m &= m - 1)
       AddUse(&(*uses_)[size_t(std::countr_zero(m))]);
     pending_ = mask;
-    last_line_doors_ = mask;
   }
 
   void AddTime(std::string_view field) {
@@ -534,8 +536,8 @@ class FastScan {
   File* file_;
   LogSpan* span_;
   bool eof_noted_ = false;
-  // The doors the last line ended named, when it was a tested line.
-  uint64_t last_line_doors_ = 0;
+  bool unterminated_ = false;  // the last line has no line end
+  int lines_after_tested_ = 0;
   DoorKeyMatcher matcher_;
   Progress progress_;
   std::vector<DoorUse>* uses_;

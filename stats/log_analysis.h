@@ -64,9 +64,12 @@ struct LogSpan {
   // end, as the scan read them.
   uint64_t fingerprint = kFingerprintStart;
   int64_t end = 0;  // out: where the log's text ends (its first 1Ah)
-  // Out: the doors the log's last line names when it is a tested line (no
-  // line follows it: the caller is still in the door); 0 otherwise.
-  uint64_t last_line_doors = 0;
+  // Out: whether the log ends inside a line or a use: its last line has no
+  // line end, or a door of its last tested line is still owed its time line
+  // (the caller is still in the door); and how many lines follow that
+  // tested line (0 when it is the last line).
+  bool open_end = false;
+  int lines_after_tested = 0;
 };
 
 // AnalyzeLog with a chosen buffer and filter body (the results are the same

@@ -185,15 +185,21 @@ Status StillBegins(DosFs& fs, File& file, const std::string& log_name,
   return Status::Ok();
 }
 
-// The start of the log's last line in [span.start, span.end) and the
-// fingerprint of the bytes before it, read again; false when the bytes
-// read now are not those the scan read (the log changed meanwhile).
-Status LastLineStart(File& file, const LogSpan& span, uint64_t base,
-                     int64_t* line_start, uint64_t* before, bool* same) {
+// The start of the line lines_back lines before the log's last line in
+// [span.start, span.end), and the fingerprint of the bytes before it, read
+// again; same is false when the bytes read now are not those the scan read
+// (the log changed meanwhile). Lines end as the scan ends them.
+Status LineStartBack(File& file, const LogSpan& span, uint64_t base,
+                     int lines_back, int64_t* line_start, uint64_t* before,
+                     bool* same) {
+  struct Start {
+    int64_t at;
+    uint64_t before;
+  };
+  // The starts of the last lines_back + 1 lines, the latest last.
+  std::vector<Start> starts;
   std::string chunk;
   uint64_t h = base;
-  *line_start = span.start;
-  *before = h;
   // Where the next line starts once the byte at hand is seen.
   enum { kNone, kAfterCr, kStart } state = span.after_cr ? kAfterCr : kStart;
   char prev = span.after_cr ? '\r' : '\0';
@@ -207,24 +213,88 @@ Status LastLineStart(File& file, const LogSpan& span, uint64_t base,
         state = kStart;
         prev = c;
         prev_lf_text = false;
-        h = Fingerprint(h, &c, 1);
-        ++at;
-        continue;
-      }
-      if (state != kNone) {
-        *line_start = at;
-        *before = h;
-        state = kNone;
+      } else {
+        if (state != kNone) {
+          if (starts.size() > size_t(lines_back)) starts.erase(starts.begin());
+          starts.push_back({at, h});
+          state = kNone;
+        }
+        if (c != '\0') {  // a NUL is dropped: the bytes around it meet
+          if (c == '\r' && !(prev == '\n' && prev_lf_text)) state = kAfterCr;
+          prev_lf_text = c == '\n';
+          prev = c;
+        }
       }
       h = Fingerprint(h, &c, 1);
       ++at;
-      if (c == '\0') continue;  // dropped: the bytes around it meet
-      if (c == '\r' && !(prev == '\n' && prev_lf_text)) state = kAfterCr;
-      prev_lf_text = c == '\n';
-      prev = c;
     }
   }
-  *same = h == span.fingerprint;
+  *same = h == span.fingerprint && starts.size() == size_t(lines_back) + 1;
+  if (*same) {
+    *line_start = starts.front().at;
+    *before = starts.front().before;
+  }
+  return Status::Ok();
+}
+
+// The log seen only up to a length: what a roll-up that stops there reads.
+class CutLog : public File {
+ public:
+  CutLog(File& file, int64_t length) : file_(file), length_(length) {}
+  Status Length(int64_t* length) override {
+    QV_RETURN_IF_ERROR(file_.Length(length));
+    *length = std::min(*length, length_);
+    return Status::Ok();
+  }
+  Status ReadAt(int64_t offset, char* buf, size_t n, size_t* got) override {
+    *got = 0;
+    if (offset >= length_) return Status::Ok();
+    return file_.ReadAt(offset, buf,
+                        std::min<size_t>(n, size_t(length_ - offset)), got);
+  }
+  Status WriteAt(int64_t, std::string_view) override {
+    return Status::IoError("the log is only read");
+  }
+  Status Sync() override { return Status::Ok(); }
+  Status Close() override { return Status::Ok(); }
+
+ private:
+  File& file_;
+  int64_t length_;
+};
+
+class NoScreen : public Screen {
+ public:
+  void Write(std::string_view) override {}
+  void WriteLine(std::string_view) override {}
+  void MoveToColumn(int) override {}
+  void FinishRow() override {}
+};
+
+// A log that ends inside a line or a use is rolled up only to the start of
+// that use's tested line (or of that line): counted again up to there, so
+// that the figures rolled up are those of exactly the bytes before the
+// point. False when the log changed while it was read.
+Status HoldBackOpenEnd(File& file, const std::vector<std::string>& keys,
+                       const LogSpan& span, uint64_t base, LogDay* day,
+                       bool* held) {
+  *held = false;
+  int64_t line_start = 0;
+  uint64_t before = 0;
+  bool same = false;
+  QV_RETURN_IF_ERROR(LineStartBack(file, span, base, span.lines_after_tested,
+                                   &line_start, &before, &same));
+  if (!same) return Status::Ok();
+  CutLog cut(file, line_start);
+  LogSpan part = span;
+  part.fingerprint = base;
+  NoScreen quiet;
+  QV_RETURN_IF_ERROR(ScanLogFile(cut, quiet, keys, LogScanOptions(),
+                                 &day->rolled_uses, &part));
+  if (part.fingerprint != before || part.end != line_start) return Status::Ok();
+  *held = true;
+  day->point.length = line_start;
+  day->point.fingerprint = before;
   return Status::Ok();
 }
 
@@ -326,21 +396,12 @@ Status CountLogDay(DosFs& fs, Screen& screen, const std::string& log_name,
   next.length = span.end;
   next.fingerprint = span.fingerprint;
   next.identity = fs.Identify(log_name).id;
-  if (span.last_line_doors != 0) {
-    int64_t line_start = 0;
-    uint64_t before = 0;
-    bool same = false;
-    QV_RETURN_IF_ERROR(
-        LastLineStart(*file, span, base, &line_start, &before, &same));
-    if (same) {
-      next.length = line_start;
-      next.fingerprint = before;
-      for (uint64_t m = span.last_line_doors; m != 0; m &= m - 1) {
-        DoorUse& use = day->rolled_uses[size_t(std::countr_zero(m))];
-        if (use.limit == 0) --use.uses;
-      }
-    } else {
+  if (span.open_end) {
+    bool held = false;
+    QV_RETURN_IF_ERROR(HoldBackOpenEnd(*file, keys, span, base, day, &held));
+    if (!held) {
       // The log changed while it was read: the next run compares all of it.
+      day->rolled_uses = day->uses;
       next.identity.clear();
     }
   }
