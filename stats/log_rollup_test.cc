@@ -274,6 +274,26 @@ TEST_F(RollUpRuns, ARotatedOrReplacedLogIsReadWhole) {
   }
 }
 
+// A log put in place of the old one (another file) that has the same first
+// and last 4096 bytes before the roll-up point but other bytes between is
+// read whole: the first and last bytes vouch for a log only while it is
+// the same file.
+TEST_F(RollUpRuns, AnotherFileWithTheSameEndsIsComparedWhole) {
+  std::string filler;
+  while (filler.size() < 5000) filler += "12:00 nothing to see here\r\n";
+  auto log_with = [&](const char* door) {
+    return filler + "ran " + door + "\r\n(Spent 00:01:40)\r\n" + filler;
+  };
+  Write("sysop.log", log_with("QUIZ"));
+  Run(kDay1);
+  Run(kDay2);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 0, 0));
+  Write("sysop.new", log_with("HUNT") + kEvening);
+  ASSERT_EQ(std::rename("sysop.new", "sysop.log"), 0);
+  Run(kDay3);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 2, 12));
+}
+
 // The log caught half written by whatever puts it together (`cat NODE1.LOG
 // > SYSOP.LOG` beside the run): the roll-up counts what it saw, the next
 // runs what was written after, and no use is lost or counted twice, for a

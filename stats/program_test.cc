@@ -403,6 +403,59 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
   }
 }
 
+class KillAfterTheTotals : public testing::TempCwd {};
+
+// Killed after the totals' rename and before the day marker's (or the
+// roll-up record's): a rerun the same night shows the day once, and so
+// does the next night, without a rotation of the log between.
+TEST_F(KillAfterTheTotals, TheDayCountsOnceWithOrWithoutARerun) {
+  auto host = MakeHostFs();
+  auto arrange = [] {
+    for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.ruw",
+                             "quorvel.rup", "OUT.TXT"})
+      std::remove(name);
+    Write("config.tg", std::string(400, '\0'));
+    Write("sysop.log", "ran GMQ\r\n(spent 00:10:00)\r\n");
+    Write("quorvel.lst", "GMQ * Quiz\r\n");
+    Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
+    Write("quorvel.dmf", "12-19-2026\r\n");
+    Write("quorvel.rup", RollUpRecordBytes({}));
+  };
+  auto run = [&](DosFs& fs, const char* when) {
+    testing::FixedClock clock(when);
+    RecordingScreen screen;
+    StatsEnv env{&fs, &screen, &clock};
+    return RunStats(" out.txt", env);
+  };
+  const std::string once = TotalsFileBytes({{"GMQ", 2, 18}});
+  std::vector<std::string> calls = CallsOfARun(*host, arrange);
+  for (const char* follower : {"rename quorvel.dmt", "rename quorvel.ruw"}) {
+    auto found = std::find(calls.begin(), calls.end(), follower);
+    ASSERT_NE(found, calls.end()) << follower;
+    const int kill_at = int(found - calls.begin()) + 1;
+    for (bool rerun : {true, false}) {
+      SCOPED_TRACE(std::string(follower) + (rerun ? ", rerun" : ", no rerun"));
+      arrange();
+      int code = RunInChildProcess([&] {
+        FaultyFs faulty(host.get(), kill_at, Fault::kKill);
+        return run(faulty, "2026-12-20 00:05:00");
+      });
+      if (code == -1) GTEST_SKIP() << "this host cannot copy a process";
+      ASSERT_EQ(code, kKilledExitCode);
+      ASSERT_EQ(Read("quorvel.dax"), once);
+      if (rerun) {
+        ASSERT_EQ(run(*host, "2026-12-20 00:10:00"), 0);
+        std::string report = Read("OUT.TXT").value_or("");
+        EXPECT_NE(report.find("\xB3 0     \xB3 0        \xB3 2         18"),
+                  std::string::npos)
+            << report;
+      }
+      ASSERT_EQ(run(*host, "2026-12-21 00:05:00"), 0);
+      EXPECT_EQ(Read("quorvel.dax"), once);
+    }
+  }
+}
+
 class RandomInput : public testing::TempCwd {
  protected:
   static int Run(DosFs& fs, int day, RecordingScreen* screen) {
