@@ -318,9 +318,9 @@ TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
     span.after_cr = after_cr;
     span.take_fingerprint = true;
     span.fingerprint = 12345;
-    ASSERT_TRUE(AnalyzeLogWith(*fs, spy, "sysop.log", keys, options,
-                               &fast.uses, &span)
-                    .ok());
+    ASSERT_TRUE(
+        AnalyzeLogWith(*fs, spy, "sysop.log", keys, options, &fast.uses, &span)
+            .ok());
     fast.screen = spy.writes;
     if (lf_dropped) fast.screen = plain.screen;  // its length differs by one
     ExpectSame(plain, fast);
@@ -330,6 +330,27 @@ TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
     EXPECT_EQ(span.fingerprint,
               Fingerprint(12345, log.data() + start, end - start));
     if (HasFailure()) return;
+  }
+}
+
+// A start right after a CR whose LF came later: the LF ends that line, and
+// is no text of the first line read; a start after a CR LF reads on.
+TEST_P(FastScanTest, AStartAfterACrTakesTheLfWithIt) {
+  Write("sysop.log", "a\r\nran X\r\n(spent 00:00:07)\r\n");
+  for (bool after_cr : {true, false}) {
+    SCOPED_TRACE(after_cr);
+    auto fs = MakeHostFs();
+    SpyScreen spy;
+    std::vector<DoorUse> uses;
+    LogSpan span;
+    span.start = after_cr ? 2 : 3;
+    span.after_cr = after_cr;
+    ASSERT_TRUE(AnalyzeLogWith(*fs, spy, "sysop.log", {"\n", "x"},
+                               {7, GetParam()}, &uses, &span)
+                    .ok());
+    EXPECT_EQ(uses[0].uses, 0);
+    EXPECT_EQ(uses[1].uses, 1);
+    EXPECT_EQ(uses[1].time, 7);
   }
 }
 
