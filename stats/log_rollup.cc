@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/durable_file.h"
+#include "common/numbers.h"
 #include "common/text.h"
 #include "stats/files.h"
 #include "stats/messages.h"
@@ -366,6 +367,31 @@ Status LoadRollUpRecord(DosFs& fs, Screen& screen,
     screen.WriteLine(msg::kRollUpDamaged);
   }
   return Status::Ok();
+}
+
+void AddUses(const std::vector<DoorUse>& log_uses, std::vector<DoorUse>* sum) {
+  for (size_t i = 0; i < log_uses.size() && i < sum->size(); ++i) {
+    DoorUse& to = (*sum)[i];
+    const DoorUse& from = log_uses[i];
+    to.uses = SaturatingAdd(to.uses, from.uses);
+    to.time = SaturatingAdd(to.time, from.time);
+    if (to.limit == 0) to.limit = from.limit;
+    for (int32_t figure : {to.uses, to.time})
+      if (to.limit == 0 && (figure == kLongMax || figure == kLongMin))
+        to.limit = figure;
+  }
+}
+
+std::vector<RollUpPoint> KeepOthers(const std::vector<RollUpPoint>& old_points,
+                                    std::vector<RollUpPoint> new_points) {
+  const size_t read = new_points.size();
+  for (const RollUpPoint& old : old_points) {
+    bool kept = false;
+    for (size_t i = 0; i < read; ++i)
+      kept |= UpperAscii(new_points[i].log) == UpperAscii(old.log);
+    if (!kept) new_points.push_back(old);
+  }
+  return new_points;
 }
 
 Status CountLogDay(DosFs& fs, Screen& screen, const std::string& log_name,

@@ -78,6 +78,14 @@ Status CountLogDay(DosFs& fs, Screen& screen, const std::string& log_name,
                    const std::vector<RollUpPoint>& points, bool roll_up,
                    LogDay* day);
 
+// Adds one log's figures to the day's, stopping at the limits of a long.
+void AddUses(const std::vector<DoorUse>& log_uses, std::vector<DoorUse>* sum);
+
+// The new points, then the old points of logs this run did not read (a
+// node log missing for a while keeps its point).
+std::vector<RollUpPoint> KeepOthers(const std::vector<RollUpPoint>& old_points,
+                                    std::vector<RollUpPoint> new_points);
+
 }  // namespace quorvel
 
 #endif  // STATS_LOG_ROLLUP_H_

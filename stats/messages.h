@@ -81,6 +81,12 @@ inline constexpr char kRollUpMissing[] =
 inline constexpr char kRollUpDamaged[] =
     "\xFE warning: quorvel.rup, the record of what was rolled up, is "
     "damaged; the whole log is counted";
+inline constexpr char kNoNodeLogPrefix[] =
+    "\xFE warning: no node log matches ";
+inline constexpr char kNoNodeLogSuffix[] = " (QUORVEL_NODE_LOGS)";
+inline constexpr char kMissingNodeLogPrefix[] = "\xFE warning: the node log ";
+inline constexpr char kMissingNodeLogSuffix[] =
+    " (QUORVEL_NODE_LOGS) is missing; it is left out";
 // After a roll-up, one line a log: what the nightly script may rotate.
 inline constexpr char kRolledUpPrefix[] = "\xFE rolled up ";
 inline constexpr char kRolledUpMiddle[] = " to byte ";

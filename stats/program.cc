@@ -11,6 +11,7 @@
 #include "common/byte_access.h"
 #include "common/command_words.h"
 #include "common/text.h"
+#include "platform/dos_find.h"
 #include "platform/host.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
@@ -20,6 +21,7 @@
 #include "stats/log_analysis.h"
 #include "stats/log_rollup.h"
 #include "stats/messages.h"
+#include "stats/node_logs.h"
 #include "stats/output_guard.h"
 #include "stats/usage_report.h"
 
@@ -132,11 +134,18 @@ class StatsRun {
   Status Steps();
 
  private:
+  // The node logs that exist and hold something, each once; a missing one
+  // is named in a warning, a report name that is one ends the run.
+  std::optional<Ending> FindNodeLogs();
+
+ private:
   const StatsEnv& env_;
   std::unique_ptr<DirectoryLock> lock_;
   std::string today_;
   std::string output_name_;
   std::string log_name_;
+  // Every log the run reads: log_name_ first, then the node logs.
+  std::vector<std::string> logs_;
   DoorList doors_;
 };
 
@@ -177,11 +186,41 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
   // run reads or keeps ends the run here.
   std::string refusal = RefuseReportName(*env_.fs, output_name_, log_name_);
   if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  if (auto ending = FindNodeLogs()) return ending;
   // A list saved with the wrong line ends stops the run here, before the
   // totals are recovered, read or reconciled.
   Status loaded = LoadDoorList(*env_.fs, *env_.screen, &doors_, &refusal);
   if (!loaded.ok()) return Failed(loaded);
   if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  return std::nullopt;
+}
+
+std::optional<Ending> StatsRun::FindNodeLogs() {
+  logs_ = {log_name_};
+  if (env_.node_logs.empty()) return std::nullopt;
+  std::unique_ptr<DosFind> find = MakeHostFind();
+  std::vector<FileIdentity> seen = {env_.fs->Identify(log_name_)};
+  for (const std::string& name :
+       NodeLogNames(env_.node_logs, *find, *env_.screen)) {
+    FileIdentity identity = env_.fs->Identify(name);
+    bool twice = false;
+    for (const FileIdentity& other : seen) twice |= SameFile(identity, other);
+    if (twice) continue;
+    seen.push_back(identity);
+    std::unique_ptr<File> file;
+    int64_t length = 0;
+    bool missing = false;
+    Status status = OpenNonEmpty(*env_.fs, name, &length, &file, &missing);
+    if (status.ok() && file) status = file->Close();
+    if (!status.ok()) return Failed(status);
+    if (missing)
+      env_.screen->WriteLine(msg::kMissingNodeLogPrefix + OneLine(name) +
+                             msg::kMissingNodeLogSuffix);
+    if (length == 0) continue;  // a node that has logged nothing yet
+    std::string refusal = RefuseReportName(*env_.fs, output_name_, name);
+    if (!refusal.empty()) return Ending{refusal, kNothingDone};
+    logs_.push_back(name);
+  }
   return std::nullopt;
 }
 
@@ -216,10 +255,13 @@ Status StatsRun::Steps() {
   report.keys = keys;
   report.list_lines = doors.line_numbers;
   QV_RETURN_IF_ERROR(WriteUsageReport(fs, *env_.screen, *env_.clock, report));
-  if (report.new_day)
-    env_.screen->WriteLine(msg::kRolledUpPrefix + OneLine(log_name_) +
-                           msg::kRolledUpMiddle +
-                           std::to_string(log_day.point.length));
+  std::vector<RollUpPoint> rolled;
+  if (report.new_day && ParseRollUpRecord(*report.rollup_record, &rolled)) {
+    for (size_t i = 0; i < logs_.size(); ++i)
+      env_.screen->WriteLine(msg::kRolledUpPrefix + OneLine(logs_[i]) +
+                             msg::kRolledUpMiddle +
+                             std::to_string(rolled[i].length));
+  }
   return Status::Ok();
 }
 
