@@ -161,6 +161,7 @@ class RollUpRuns : public testing::TempCwd {
     testing::FixedClock clock(when);
     Screenless screen;
     StatsEnv env{fs != nullptr ? fs : host_.get(), &screen, &clock};
+    env.node_logs = node_logs_;
     EXPECT_EQ(RunStats(" out.txt", env), 0) << screen.output;
     return screen;
   }
@@ -183,7 +184,59 @@ class RollUpRuns : public testing::TempCwd {
   }
 
   std::unique_ptr<DosFs> host_ = MakeHostFs();
+  std::string node_logs_;
 };
+
+// Two nodes, each with its own log; callers on both at midnight, in doors
+// when the nightly run rolls up. Each door line takes its own node's next
+// line as its time line, each open use is left past its log's roll-up
+// point, and every use counts once, with its time, on the day its time line
+// comes; a rotation of one node log alone changes nothing of the other.
+TEST_F(RollUpRuns, CallersInDoorsAtMidnightOnTwoNodesCountOnce) {
+  node_logs_ = "NODE*.LOG";
+  Write("sysop.log", "08:00 log started\r\n");
+  Write("NODE1.LOG", "23:40 ran QUIZ\r\n");
+  Write("NODE2.LOG", "23:41 ran HUNT\r\n(Spent 00:01:00)\r\n23:50 ran HUNT\r\n");
+  Run(kDay1);
+  Screenless night = Run(kDay2);
+  // Only the Hunt use whose time line came: 100 units, 2 minutes.
+  EXPECT_EQ(Read("quorvel.dax"), Totals(0, 0, 1, 2));
+  EXPECT_NE(night.output.find("rolled up NODE1.LOG to byte 0\n"),
+            std::string::npos)
+      << night.output;
+  EXPECT_NE(night.output.find("rolled up NODE2.LOG to byte 34\n"),
+            std::string::npos)
+      << night.output;
+  Write("NODE1.LOG", "23:40 ran QUIZ\r\n00:10 (Spent 00:30:00)\r\n");
+  Write("NODE2.LOG", "23:41 ran HUNT\r\n(Spent 00:01:00)\r\n23:50 ran HUNT\r\n"
+                     "00:20 (Spent 00:06:00)\r\n");
+  Run(kDay2);
+  // The day: Quiz 3000 units (50), Hunt 600 (10).
+  EXPECT_EQ(Row("Quiz"), RowOf("Quiz", "1     ", "50       \xB3 1         50"
+                                                 "        \xB3"));
+  EXPECT_EQ(Row("Hunt"), RowOf("Hunt", "1     ", "10       \xB3 2         12"
+                                                 "        \xB3"));
+  Run(kDay3);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(1, 50, 2, 12));
+  Run(kDay3);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(1, 50, 2, 12));
+}
+
+// The setting as a list, with a name twice, the main log among them and a
+// node log missing: each log is read once, and the missing one is named.
+TEST_F(RollUpRuns, NodeLogsAsAList) {
+  node_logs_ = "node1.log; NODE1.LOG;sysop.log;NODE3.LOG;;NO*.X";
+  Write("sysop.log", "08:10 ran QUIZ\r\n(Spent 00:01:40)\r\n");
+  Write("NODE1.LOG", "08:20 ran HUNT\r\n(Spent 00:02:00)\r\n");
+  Screenless first = Run(kDay1);
+  EXPECT_NE(first.output.find("the node log NODE3.LOG (QUORVEL_NODE_LOGS) "
+                              "is missing"),
+            std::string::npos)
+      << first.output;
+  EXPECT_NE(first.output.find("no node log matches NO*.X"), std::string::npos);
+  Run(kDay2);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 1, 3));
+}
 
 // A night with the machine off: the morning caller's run rolls the day up
 // and nothing rotates the log; the next night rolls up only what came

@@ -244,12 +244,19 @@ Status StatsRun::Steps() {
   if (!report.new_day) QV_RETURN_IF_ERROR(StoreTotals(fs, report.stored));
   std::vector<RollUpPoint> points;
   QV_RETURN_IF_ERROR(LoadRollUpRecord(fs, *env_.screen, &points));
-  LogDay log_day;
-  QV_RETURN_IF_ERROR(CountLogDay(fs, *env_.screen, log_name_, keys, points,
-                                 report.new_day, &log_day));
-  // A roll-up reports what it rolls up; a later run counts from there.
-  report.uses = report.new_day ? log_day.rolled_uses : log_day.uses;
-  if (report.new_day) report.rollup_record = RollUpRecordBytes({log_day.point});
+  std::vector<RollUpPoint> next_points;
+  report.uses.assign(keys.size(), DoorUse());
+  for (const std::string& log : logs_) {
+    LogDay log_day;
+    QV_RETURN_IF_ERROR(CountLogDay(fs, *env_.screen, log, keys, points,
+                                   report.new_day, &log_day));
+    // A roll-up reports what it rolls up; a later run counts from there.
+    AddUses(report.new_day ? log_day.rolled_uses : log_day.uses, &report.uses);
+    next_points.push_back(log_day.point);
+  }
+  if (report.new_day)
+    report.rollup_record =
+        RollUpRecordBytes(KeepOthers(points, std::move(next_points)));
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
   report.keys = keys;
