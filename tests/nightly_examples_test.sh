@@ -282,6 +282,25 @@ rotation)
   [ "$(sed -n 2p "$bbs/LOGS/SYSOP.LOG")" = "$(printf '23:55  Ran door WORDHUNT\r')" ] ||
     fail "in a door: the door line is not in the new log"
   cmp -s "$archive" "$tmp/old.log" || fail "in a door: the archive is not the day"
+
+  # A log per node, named in QUORVEL_NODE_LOGS and in the script's logs=:
+  # each is rotated by what was rolled up of it, the open door on node 2
+  # staying in its new log.
+  new_bbs
+  sed -i 's,^logs=.*,logs="LOGS/SYSOP.LOG LOGS/NODE2.LOG",' "$srv/quorvel-nightly"
+  node2=$bbs/LOGS/NODE2.LOG
+  printf '22:00  Ran door WORDHUNT\r\n       (Spent 00:10:00)\r\n23:58  Ran door WORDHUNT\r\n' >"$node2"
+  (cd "$bbs" && QUORVEL_DRIVE_C=$srv/c QUORVEL_NODE_LOGS='c:\tg\logs\node*.log' \
+    LC_ALL=C "$srv/quorvel-nightly" 'c:\tg\text\logon.msg') >"$tmp/out" 2>&1 ||
+    fail "nodes: the script failed: $(cat "$tmp/out")"
+  grep -aq 'rolled up c:\\tg\\logs\\NODE2.LOG to byte 51$' "$tmp/out" ||
+    fail "nodes: no roll-up of NODE2.LOG: $(LC_ALL=C grep -a rolled "$tmp/out")"
+  printf '22:00  Ran door WORDHUNT\r\n       (Spent 00:10:00)\r\n' |
+    cmp -s - "$bbs/LOGS/NODE2.$(date -d yesterday +%Y%m%d)" ||
+    fail "nodes: node 2's archive is not what was rolled up"
+  [ "$(sed -n 2p "$node2")" = "$(printf '23:58  Ran door WORDHUNT\r')" ] ||
+    fail "nodes: the open door line is not in node 2's new log"
+  cmp -s "$archive" "$tmp/old.log" || fail "nodes: SYSOP.LOG was not rotated"
   ;;
 *) fail "unknown mode $mode" ;;
 esac
