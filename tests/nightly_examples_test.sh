@@ -152,7 +152,7 @@ units)
   check_night "the service"
   ;;
 crontab)
-  for block in crontab crontab-locked; do
+  for block in crontab; do
     new_bbs
     "$src/tools/readme-block" "$block" "$src/README.md" |
       sed "s,/srv/bbs,$srv,g" >"$tmp/crontab"
