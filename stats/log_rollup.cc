@@ -356,13 +356,21 @@ bool IsWholeRollUpRecord(const std::string& bytes) {
 Status LoadRollUpRecord(DosFs& fs, Screen& screen,
                         std::vector<RollUpPoint>* points) {
   points->clear();
-  std::optional<std::string> bytes;
-  QV_RETURN_IF_ERROR(ReadWholeFile(fs, files::kRollUpRecord, &bytes));
-  if (!bytes) {
+  bool present = false;
+  QV_RETURN_IF_ERROR(FilePresent(fs, files::kRollUpRecord, &present));
+  if (!present) {
     screen.WriteLine(msg::kRollUpMissing);
     return Status::Ok();
   }
-  if (!ParseRollUpRecord(*bytes, points)) {
+  // No more than a record may hold is read: a longer file is no record.
+  std::unique_ptr<File> file;
+  QV_RETURN_IF_ERROR(fs.Open(files::kRollUpRecord, OpenMode::kRead, &file));
+  std::string bytes;
+  Status read = ReadSpan(*file, 0, int64_t(kRollUpRecordLimit) + 1, &bytes);
+  Status closed = file->Close();
+  QV_RETURN_IF_ERROR(read);
+  QV_RETURN_IF_ERROR(closed);
+  if (!ParseRollUpRecord(bytes, points)) {
     points->clear();
     screen.WriteLine(msg::kRollUpDamaged);
   }
