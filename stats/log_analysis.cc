@@ -287,7 +287,8 @@ class FastScan {
   }
 
   // Takes the raw bytes of a read, up to the log's first 1Ah, into the
-  // span's end and fingerprint.
+  // span's end and fingerprint. NUL bytes at the very end are left out of
+  // both: they may be a write in progress that fills them in later.
   void Note(const char* area, size_t got) {
     if (eof_noted_) return;
     size_t n = got;
@@ -295,8 +296,20 @@ class FastScan {
       n = size_t(static_cast<const char*>(eof) - area);
       eof_noted_ = true;
     }
-    span_->fingerprint = Fingerprint(span_->fingerprint, area, n);
-    span_->end = offset_ + int64_t(n);
+    size_t text = n;
+    while (text > 0 && area[text - 1] == '\0') --text;
+    if (text == 0) {
+      nul_tail_ = Fingerprint(
+          nul_tail_length_ > 0 ? nul_tail_ : span_->fingerprint, area, n);
+      nul_tail_length_ += int64_t(n);
+      return;
+    }
+    // The NULs held back so far are text now that a byte follows them.
+    if (nul_tail_length_ > 0) span_->fingerprint = nul_tail_;
+    span_->fingerprint = Fingerprint(span_->fingerprint, area, text);
+    span_->end = offset_ + int64_t(text);
+    nul_tail_ = Fingerprint(span_->fingerprint, area + text, n - text);
+    nul_tail_length_ = int64_t(n - text);
   }
 
   // Cuts a read at its first 1Ah (what follows is never used) and rids it
@@ -536,6 +549,10 @@ class FastScan {
   File* file_;
   LogSpan* span_;
   bool eof_noted_ = false;
+  // The fingerprint taken on over the NULs at the end of what was read,
+  // and how many they are.
+  uint64_t nul_tail_ = 0;
+  int64_t nul_tail_length_ = 0;
   bool unterminated_ = false;  // the last line has no line end
   int lines_after_tested_ = 0;
   DoorKeyMatcher matcher_;

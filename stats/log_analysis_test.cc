@@ -289,7 +289,8 @@ TEST_P(FastScanTest, GivesWhatThePlainReadingGivesOnRandomLogs) {
 
 // A scan that starts at a byte inside the log counts what the plain reading
 // counts of the log from there (an LF there going with a CR before it), and
-// takes the fingerprint of exactly the bytes it read, up to the first 1Ah.
+// takes the fingerprint of exactly the bytes it read, up to the first 1Ah
+// and without the NULs that end them.
 TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
   const size_t kReadSizes[] = {1, 2, 7, 33, 64, 200, 4096, 256 * 1024};
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
@@ -325,7 +326,9 @@ TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
     if (lf_dropped) fast.screen = plain.screen;  // its length differs by one
     ExpectSame(plain, fast);
     const size_t eof = log.find('\x1a', start);
-    const size_t end = eof == std::string::npos ? log.size() : eof;
+    size_t end = eof == std::string::npos ? log.size() : eof;
+    // NULs at the very end may be a write in progress: left out.
+    while (end > start && log[end - 1] == '\0') --end;
     EXPECT_EQ(span.end, int64_t(end));
     EXPECT_EQ(span.fingerprint,
               Fingerprint(12345, log.data() + start, end - start));

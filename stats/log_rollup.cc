@@ -292,7 +292,8 @@ Status HoldBackOpenEnd(File& file, const std::vector<std::string>& keys,
   NoScreen quiet;
   QV_RETURN_IF_ERROR(ScanLogFile(cut, quiet, keys, LogScanOptions(),
                                  &day->rolled_uses, &part));
-  if (part.fingerprint != before || part.end != line_start) return Status::Ok();
+  if (part.fingerprint != before || part.end != line_start || part.open_end)
+    return Status::Ok();
   *held = true;
   day->point.length = line_start;
   day->point.fingerprint = before;
@@ -410,10 +411,15 @@ Status CountLogDay(DosFs& fs, Screen& screen, const std::string& log_name,
   std::unique_ptr<File> file;
   QV_RETURN_IF_ERROR(fs.Open(log_name, OpenMode::kRead, &file));
   const std::string upper_name = UpperAscii(log_name);
+  // The point this run starts from: the log's own, when it still begins
+  // with what was rolled up, else its start.
+  RollUpPoint from;
+  from.log = log_name;
   for (const RollUpPoint& point : points) {
     if (UpperAscii(point.log) != upper_name) continue;
     bool begins = false;
     QV_RETURN_IF_ERROR(StillBegins(fs, *file, log_name, point, &span, &begins));
+    if (begins) from = point;
     if (!begins) span = LogSpan();
     break;
   }
@@ -434,9 +440,11 @@ Status CountLogDay(DosFs& fs, Screen& screen, const std::string& log_name,
     bool held = false;
     QV_RETURN_IF_ERROR(HoldBackOpenEnd(*file, keys, span, base, day, &held));
     if (!held) {
-      // The log changed while it was read: the next run compares all of it.
-      day->rolled_uses = day->uses;
-      next.identity.clear();
+      // The log changed while it was read, or its end could not be told:
+      // nothing of it is rolled up this time, and its point stays.
+      day->rolled_uses.assign(keys.size(), DoorUse());
+      next = from;
+      return file->Close();
     }
   }
   Samples samples;

@@ -73,7 +73,9 @@ class Screenless : public Screen {
 };
 
 // A file layer whose log shows only its first `shown` bytes while `cut` is
-// set: a log that `cat` is still writing when the run reads it.
+// set: a log that `cat` is still writing when the run reads it; with
+// `nuls`, the bytes after them read as NULs (a writer that sets the file's
+// length first and fills it in after, as the emulator does).
 class HalfWrittenLogFs : public DosFs {
  public:
   explicit HalfWrittenLogFs(DosFs* real) : real_(real) {}
@@ -81,7 +83,7 @@ class HalfWrittenLogFs : public DosFs {
               std::unique_ptr<File>* file) override {
     QV_RETURN_IF_ERROR(real_->Open(name, mode, file));
     if (cut && name == "sysop.log")
-      *file = std::make_unique<CutFile>(std::move(*file), shown);
+      *file = std::make_unique<CutFile>(std::move(*file), shown, nuls);
     return Status::Ok();
   }
   Status Probe(const std::string& name, EntryKind* kind) override {
@@ -109,22 +111,25 @@ class HalfWrittenLogFs : public DosFs {
 
   bool cut = false;
   int64_t shown = 0;
+  bool nuls = false;
 
  private:
   class CutFile : public File {
    public:
-    CutFile(std::unique_ptr<File> real, int64_t shown)
-        : real_(std::move(real)), shown_(shown) {}
+    CutFile(std::unique_ptr<File> real, int64_t shown, bool nuls)
+        : real_(std::move(real)), shown_(shown), nuls_(nuls) {}
     Status Length(int64_t* length) override {
       QV_RETURN_IF_ERROR(real_->Length(length));
-      *length = std::min(*length, shown_);
+      if (!nuls_) *length = std::min(*length, shown_);
       return Status::Ok();
     }
     Status ReadAt(int64_t offset, char* buf, size_t n, size_t* got) override {
-      *got = 0;
-      if (offset >= shown_) return Status::Ok();
-      return real_->ReadAt(offset, buf,
-                           std::min<size_t>(n, size_t(shown_ - offset)), got);
+      QV_RETURN_IF_ERROR(real_->ReadAt(offset, buf, n, got));
+      for (size_t i = 0; i < *got; ++i)
+        if (offset + int64_t(i) >= shown_) buf[i] = '\0';
+      if (!nuls_ && offset + int64_t(*got) > shown_)
+        *got = offset >= shown_ ? 0 : size_t(shown_ - offset);
+      return Status::Ok();
     }
     Status WriteAt(int64_t offset, std::string_view data) override {
       return real_->WriteAt(offset, data);
@@ -135,6 +140,7 @@ class HalfWrittenLogFs : public DosFs {
    private:
     std::unique_ptr<File> real_;
     int64_t shown_;
+    bool nuls_;
   };
   DosFs* real_;
 };
@@ -353,8 +359,11 @@ TEST_F(RollUpRuns, AnotherFileWithTheSameEndsIsComparedWhole) {
 // cut anywhere in the log.
 TEST_F(RollUpRuns, ALogHalfWrittenAtTheRollUpLosesNothing) {
   const std::string log = std::string(kMorning) + kEvening;
-  for (size_t shown = 0; shown <= log.size(); ++shown) {
-    SCOPED_TRACE("the roll-up sees " + std::to_string(shown) + " bytes");
+  for (size_t cut = 0; cut <= 2 * log.size() + 1; ++cut) {
+    const size_t shown = cut % (log.size() + 1);
+    const bool nuls = cut > log.size();
+    SCOPED_TRACE("the roll-up sees " + std::to_string(shown) + " bytes" +
+                 (nuls ? ", then NULs" : ""));
     for (const char* name : {"quorvel.dax", "quorvel.dmf", "quorvel.rup"})
       std::remove(name);
     Write("sysop.log", "x\r\n");
@@ -363,6 +372,7 @@ TEST_F(RollUpRuns, ALogHalfWrittenAtTheRollUpLosesNothing) {
     HalfWrittenLogFs half(host_.get());
     half.cut = true;
     half.shown = int64_t(shown);
+    half.nuls = nuls;
     // An empty log stops the run before it starts a new day.
     testing::FixedClock clock(kDay2);
     Screenless screen;
