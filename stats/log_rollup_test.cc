@@ -83,7 +83,7 @@ class HalfWrittenLogFs : public DosFs {
               std::unique_ptr<File>* file) override {
     QV_RETURN_IF_ERROR(real_->Open(name, mode, file));
     if (cut && name == "sysop.log")
-      *file = std::make_unique<CutFile>(std::move(*file), shown, nuls);
+      *file = std::make_unique<CutFile>(std::move(*file), shown, nuls, change);
     return Status::Ok();
   }
   Status Probe(const std::string& name, EntryKind* kind) override {
@@ -112,12 +112,15 @@ class HalfWrittenLogFs : public DosFs {
   bool cut = false;
   int64_t shown = 0;
   bool nuls = false;
+  // The log reads otherwise from the second read of its start on: it
+  // changes between the scan and a second look at the same bytes.
+  bool change = false;
 
  private:
   class CutFile : public File {
    public:
-    CutFile(std::unique_ptr<File> real, int64_t shown, bool nuls)
-        : real_(std::move(real)), shown_(shown), nuls_(nuls) {}
+    CutFile(std::unique_ptr<File> real, int64_t shown, bool nuls, bool change)
+        : real_(std::move(real)), shown_(shown), nuls_(nuls), change_(change) {}
     Status Length(int64_t* length) override {
       QV_RETURN_IF_ERROR(real_->Length(length));
       if (!nuls_) *length = std::min(*length, shown_);
@@ -129,6 +132,7 @@ class HalfWrittenLogFs : public DosFs {
         if (offset + int64_t(i) >= shown_) buf[i] = '\0';
       if (!nuls_ && offset + int64_t(*got) > shown_)
         *got = offset >= shown_ ? 0 : size_t(shown_ - offset);
+      if (change_ && offset == 0 && ++starts_ > 1 && *got > 12) buf[12] = 'X';
       return Status::Ok();
     }
     Status WriteAt(int64_t offset, std::string_view data) override {
@@ -141,6 +145,8 @@ class HalfWrittenLogFs : public DosFs {
     std::unique_ptr<File> real_;
     int64_t shown_;
     bool nuls_;
+    bool change_;
+    int starts_ = 0;
   };
   DosFs* real_;
 };
@@ -202,7 +208,8 @@ TEST_F(RollUpRuns, CallersInDoorsAtMidnightOnTwoNodesCountOnce) {
   node_logs_ = "NODE*.LOG";
   Write("sysop.log", "08:00 log started\r\n");
   Write("NODE1.LOG", "23:40 ran QUIZ\r\n");
-  Write("NODE2.LOG", "23:41 ran HUNT\r\n(Spent 00:01:00)\r\n23:50 ran HUNT\r\n");
+  Write("NODE2.LOG",
+        "23:41 ran HUNT\r\n(Spent 00:01:00)\r\n23:50 ran HUNT\r\n");
   Run(kDay1);
   Screenless night = Run(kDay2);
   // Only the Hunt use whose time line came: 100 units, 2 minutes.
@@ -214,14 +221,17 @@ TEST_F(RollUpRuns, CallersInDoorsAtMidnightOnTwoNodesCountOnce) {
             std::string::npos)
       << night.output;
   Write("NODE1.LOG", "23:40 ran QUIZ\r\n00:10 (Spent 00:30:00)\r\n");
-  Write("NODE2.LOG", "23:41 ran HUNT\r\n(Spent 00:01:00)\r\n23:50 ran HUNT\r\n"
-                     "00:20 (Spent 00:06:00)\r\n");
+  Write("NODE2.LOG",
+        "23:41 ran HUNT\r\n(Spent 00:01:00)\r\n23:50 ran HUNT\r\n"
+        "00:20 (Spent 00:06:00)\r\n");
   Run(kDay2);
   // The day: Quiz 3000 units (50), Hunt 600 (10).
-  EXPECT_EQ(Row("Quiz"), RowOf("Quiz", "1     ", "50       \xB3 1         50"
-                                                 "        \xB3"));
-  EXPECT_EQ(Row("Hunt"), RowOf("Hunt", "1     ", "10       \xB3 2         12"
-                                                 "        \xB3"));
+  EXPECT_EQ(Row("Quiz"), RowOf("Quiz", "1     ",
+                               "50       \xB3 1         50"
+                               "        \xB3"));
+  EXPECT_EQ(Row("Hunt"), RowOf("Hunt", "1     ",
+                               "10       \xB3 2         12"
+                               "        \xB3"));
   Run(kDay3);
   EXPECT_EQ(Read("quorvel.dax"), Totals(1, 50, 2, 12));
   Run(kDay3);
@@ -383,6 +393,25 @@ TEST_F(RollUpRuns, ALogHalfWrittenAtTheRollUpLosesNothing) {
     EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 2, 13));
     if (HasFailure()) return;
   }
+}
+
+// A log that changes between the scan and the second look a roll-up takes
+// at an open end rolls nothing of that log up and keeps its point: the next
+// roll-up counts every use once, with its time.
+TEST_F(RollUpRuns, ALogThatChangesWhileReadRollsUpLater) {
+  Write("sysop.log", "x\r\n");
+  Run(kDay1);
+  Write("sysop.log", std::string(kMorning) + "23:50 ran HUNT\r\n");
+  HalfWrittenLogFs changing(host_.get());
+  changing.cut = true;
+  changing.shown = INT64_MAX;
+  changing.change = true;
+  Run(kDay2, &changing);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(0, 0, 0, 0));
+  Write("sysop.log",
+        std::string(kMorning) + "23:50 ran HUNT\r\n00:20 (Spent 00:06:00)\r\n");
+  Run(kDay3);
+  EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 2, 13));
 }
 
 // A caller in a door at the roll-up: the door line is the log's last line.

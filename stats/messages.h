@@ -81,8 +81,7 @@ inline constexpr char kRollUpMissing[] =
 inline constexpr char kRollUpDamaged[] =
     "\xFE warning: quorvel.rup, the record of what was rolled up, is "
     "damaged; the whole log is counted";
-inline constexpr char kNoNodeLogPrefix[] =
-    "\xFE warning: no node log matches ";
+inline constexpr char kNoNodeLogPrefix[] = "\xFE warning: no node log matches ";
 inline constexpr char kNoNodeLogSuffix[] = " (QUORVEL_NODE_LOGS)";
 inline constexpr char kMissingNodeLogPrefix[] = "\xFE warning: the node log ";
 inline constexpr char kMissingNodeLogSuffix[] =

@@ -11,8 +11,8 @@
 // missing, so it is put in place, if it holds what a commit writes (for the
 // marker: a calendar date and CR LF; for the roll-up record quorvel.rup,
 // through quorvel.ruw, its end line with the check of its bytes; anything
-// else goes, and the file in place stays); quorvel.tmp still there means nothing was committed, and
-// every work file goes.
+// else goes, and the file in place stays); quorvel.tmp still there means
+// nothing was committed, and every work file goes.
 #ifndef STATS_TOTALS_COMMIT_H_
 #define STATS_TOTALS_COMMIT_H_
 
