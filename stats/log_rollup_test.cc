@@ -358,6 +358,7 @@ TEST_F(RollUpRuns, AnotherFileWithTheSameEndsIsComparedWhole) {
   Run(kDay2);
   EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 0, 0));
   Write("sysop.new", log_with("HUNT") + kEvening);
+  ASSERT_EQ(std::remove("sysop.log"), 0);
   ASSERT_EQ(std::rename("sysop.new", "sysop.log"), 0);
   Run(kDay3);
   EXPECT_EQ(Read("quorvel.dax"), Totals(1, 2, 2, 12));
