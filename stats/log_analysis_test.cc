@@ -291,7 +291,7 @@ TEST_P(FastScanTest, GivesWhatThePlainReadingGivesOnRandomLogs) {
 // counts of the log from there (an LF there going with a CR before it), and
 // takes the fingerprint of exactly the bytes it read, up to the first 1Ah
 // and without the NULs that end them. 500 logs, a third of those of the
-// comparison from the start: it runs four times as long under wine.
+// comparison from the start, to keep the suite short under wine.
 TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
   const size_t kReadSizes[] = {1, 2, 7, 33, 64, 200, 4096, 256 * 1024};
   for (uint32_t seed = 1; seed <= 500; ++seed) {
