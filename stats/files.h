@@ -15,6 +15,10 @@ inline constexpr char kTotalsWork[] = "quorvel.tmp";
 inline constexpr char kDayMarker[] = "quorvel.dmf";
 // The new day marker waits here while the rolled-up totals go in place.
 inline constexpr char kDayMarkerWork[] = "quorvel.dmt";
+// What has been rolled up of each log, and its work file while the totals
+// are replaced.
+inline constexpr char kRollUpRecord[] = "quorvel.rup";
+inline constexpr char kRollUpRecordWork[] = "quorvel.ruw";
 // A copy of the totals, and its work file while it is replaced.
 inline constexpr char kTotalsBackup[] = "quorvel.dab";
 inline constexpr char kTotalsBackupWork[] = "quorvel.dbw";

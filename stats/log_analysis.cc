@@ -236,8 +236,9 @@ class FastScan {
  public:
   FastScan(File* file, Screen& screen, int64_t log_length,
            const std::vector<std::string>& keys, const LogScanOptions& options,
-           std::vector<DoorUse>* uses)
+           std::vector<DoorUse>* uses, LogSpan* span)
       : file_(file),
+        span_(span),
         matcher_(keys, options.body),
         progress_(screen, log_length),
         uses_(uses),
@@ -246,7 +247,11 @@ class FastScan {
         carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
         buffer_(carry_room_, read_size_),
         crs_(new uint64_t[(carry_room_ + read_size_ + 63) / 64]),
-        ends_before_(new uint32_t[(carry_room_ + read_size_ + 63) / 64]) {}
+        ends_before_(new uint32_t[(carry_room_ + read_size_ + 63) / 64]) {
+    offset_ = span_->start;
+    skip_lf_ = span_->after_cr;
+    span_->end = offset_;
+  }
 
   Status Run() {
     for (bool last = false; !last;) {
@@ -265,6 +270,8 @@ class FastScan {
     // A log of NULs alone still reads as one empty line.
     if (!tested_any_ && raw_bytes_) progress_.Count(0);
     progress_.Done();
+    span_->open_end = unterminated_ || pending_ != 0;
+    span_->lines_after_tested = lines_after_tested_;
     return Status::Ok();
   }
 
@@ -272,9 +279,36 @@ class FastScan {
   Status Read(size_t* got) {
     QV_RETURN_IF_ERROR(
         file_->ReadAt(offset_, buffer_.read_area(), read_size_, got));
+    if (span_->take_fingerprint) Note(buffer_.read_area(), *got);
     offset_ += int64_t(*got);
     end_ = *got < read_size_;
     return Status::Ok();
+  }
+
+  // Takes the raw bytes of a read, up to the log's first 1Ah, into the
+  // span's end and fingerprint. NUL bytes at the very end are left out of
+  // both: they may be a write in progress that fills them in later.
+  void Note(const char* area, size_t got) {
+    if (eof_noted_) return;
+    size_t n = got;
+    if (const void* eof = std::memchr(area, kEof, got)) {
+      n = size_t(static_cast<const char*>(eof) - area);
+      eof_noted_ = true;
+    }
+    size_t text = n;
+    while (text > 0 && area[text - 1] == '\0') --text;
+    if (text == 0) {
+      nul_tail_ = Fingerprint(
+          nul_tail_length_ > 0 ? nul_tail_ : span_->fingerprint, area, n);
+      nul_tail_length_ += int64_t(n);
+      return;
+    }
+    // The NULs held back so far are text now that a byte follows them.
+    if (nul_tail_length_ > 0) span_->fingerprint = nul_tail_;
+    span_->fingerprint = Fingerprint(span_->fingerprint, area, text);
+    span_->end = offset_ + int64_t(text);
+    nul_tail_ = Fingerprint(span_->fingerprint, area + text, n - text);
+    nul_tail_length_ = int64_t(n - text);
   }
 
   // Cuts a read at its first 1Ah (what follows is never used) and rids it
@@ -354,7 +388,8 @@ class FastScan {
         continue;
       }
       if (last) {
-        if (in_line_ || at.line_start < n) EndLine(data, at, n);
+        unterminated_ = in_line_ || at.line_start < n;
+        if (unterminated_) EndLine(data, at, n);
         return;
       }
       KeepRest(data, n, at);
@@ -472,6 +507,7 @@ class FastScan {
     int64_t length = line_length_ + int64_t(end - at.counted);
     std::string_view part(data + at.line_start, end - at.line_start);
     if (follow_up_door_ >= 0) {
+      ++lines_after_tested_;
       if (time_done_) return;
       // A long line without "(SPENT" takes its field from its start.
       bool from_start = continued && FindSpent(part) == std::string_view::npos;
@@ -479,6 +515,7 @@ class FastScan {
       return;
     }
     tested_any_ = true;
+    lines_after_tested_ = 0;
     progress_.Count(length);
     if (length == 0) return;
     uint64_t mask =
@@ -509,6 +546,14 @@ class FastScan {
   }
 
   File* file_;
+  LogSpan* span_;
+  bool eof_noted_ = false;
+  // The fingerprint taken on over the NULs at the end of what was read,
+  // and how many they are.
+  uint64_t nul_tail_ = 0;
+  int64_t nul_tail_length_ = 0;
+  bool unterminated_ = false;  // the last line has no line end
+  int lines_after_tested_ = 0;
   DoorKeyMatcher matcher_;
   Progress progress_;
   std::vector<DoorUse>* uses_;
@@ -585,6 +630,15 @@ Status OpenAndScan(DosFs& fs, Screen& screen, const std::string& log_name,
 
 }  // namespace
 
+uint64_t Fingerprint(uint64_t before, const char* bytes, size_t n) {
+  uint64_t h = before;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= uint8_t(bytes[i]);
+    h *= 0x100000001b3u;
+  }
+  return h;
+}
+
 int32_t AddTimeValue(int32_t accumulator, std::string_view follow_up) {
   return AddFieldValuePlainly(accumulator, TimeField(UpperAscii(follow_up)));
 }
@@ -631,16 +685,31 @@ Status AnalyzeLog(DosFs& fs, Screen& screen, const std::string& log_name,
 
 Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
                       const std::vector<std::string>& keys,
-                      const LogScanOptions& options,
-                      std::vector<DoorUse>* uses) {
+                      const LogScanOptions& options, std::vector<DoorUse>* uses,
+                      LogSpan* span) {
   // A door is a bit of a 64-bit set; the door list holds at most 50.
-  if (keys.size() > 64)
+  if (keys.size() > 64 && span == nullptr)
     return AnalyzeLogPlainly(fs, screen, log_name, keys, uses);
-  return OpenAndScan(
-      fs, screen, log_name, keys, uses, [&](File* file, int64_t log_length) {
-        FastScan scan(file, screen, log_length, keys, options, uses);
-        return scan.Run();
-      });
+  std::unique_ptr<File> file;
+  QV_RETURN_IF_ERROR(fs.Open(log_name, OpenMode::kRead, &file));
+  LogSpan whole;
+  QV_RETURN_IF_ERROR(ScanLogFile(*file, screen, keys, options, uses,
+                                 span != nullptr ? span : &whole));
+  return file->Close();
+}
+
+Status ScanLogFile(File& file, Screen& screen,
+                   const std::vector<std::string>& keys,
+                   const LogScanOptions& options, std::vector<DoorUse>* uses,
+                   LogSpan* span) {
+  if (keys.size() > 64) return Status::Corrupt("more than 64 doors");
+  uses->assign(keys.size(), DoorUse());
+  int64_t log_length = 0;
+  QV_RETURN_IF_ERROR(file.Length(&log_length));
+  log_length = std::max<int64_t>(log_length - span->start, 0);
+  screen.Write(msg::kAnalyzing);
+  FastScan scan(&file, screen, log_length, keys, options, uses, span);
+  return scan.Run();
 }
 
 Status AnalyzeLogPlainly(DosFs& fs, Screen& screen, const std::string& log_name,

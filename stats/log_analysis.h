@@ -46,15 +46,49 @@ struct LogScanOptions {
   ScanBody body = ScanBody::kBest;
 };
 
+// The fingerprint of a run of bytes (64-bit FNV-1a), taken on from the
+// fingerprint of the bytes before them; kFingerprintStart before the first.
+inline constexpr uint64_t kFingerprintStart = 0xcbf29ce484222325u;
+uint64_t Fingerprint(uint64_t before, const char* bytes, size_t n);
+
+// A scan that starts at a byte inside the log, and what it saw at its end:
+// what the roll-up record is made of.
+struct LogSpan {
+  int64_t start = 0;  // the first byte read; a line starts there
+  // The byte before start is a CR: an LF at start ends that line, not one
+  // of the scan's.
+  bool after_cr = false;
+  // Whether end and fingerprint are wanted (they cost a pass over the bytes).
+  bool take_fingerprint = false;
+  // In: the fingerprint of the bytes before start. Out: of the bytes before
+  // end, as the scan read them.
+  uint64_t fingerprint = kFingerprintStart;
+  int64_t end = 0;  // out: where the log's text ends (its first 1Ah)
+  // Out: whether the log ends inside a line or a use: its last line has no
+  // line end, or a door of its last tested line is still owed its time line
+  // (the caller is still in the door); and how many lines follow that
+  // tested line (0 when it is the last line).
+  bool open_end = false;
+  int lines_after_tested = 0;
+};
+
 // AnalyzeLog with a chosen buffer and filter body (the results are the same
 // for all of them). AnalyzeLog takes the body named by the environment
 // variable QUORVEL_SCAN_BODY ("portable", "sse2", "ssse3", "avx2",
 // "neon"), where
 // set, for timing each body; the best the CPU runs otherwise.
+// With a span, the scan starts at span->start and fills in the rest; the
+// progress then counts against the bytes from there.
 Status AnalyzeLogWith(DosFs& fs, Screen& screen, const std::string& log_name,
                       const std::vector<std::string>& keys,
-                      const LogScanOptions& options,
-                      std::vector<DoorUse>* uses);
+                      const LogScanOptions& options, std::vector<DoorUse>* uses,
+                      LogSpan* span = nullptr);
+
+// The scan of a log already open, from span->start (the file stays open).
+Status ScanLogFile(File& file, Screen& screen,
+                   const std::vector<std::string>& keys,
+                   const LogScanOptions& options, std::vector<DoorUse>* uses,
+                   LogSpan* span);
 
 // The same analysis done plainly: line by line, each line upper-cased and
 // searched for one key after another. Slow; the yardstick of the fast scan.

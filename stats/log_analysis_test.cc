@@ -289,6 +289,77 @@ TEST_P(FastScanTest, GivesWhatThePlainReadingGivesOnRandomLogs) {
   }
 }
 
+// A scan that starts at a byte inside the log counts what the plain reading
+// counts of the log from there (an LF there going with a CR before it), and
+// takes the fingerprint of exactly the bytes it read, up to the first 1Ah
+// and without the NULs that end them. 500 logs, a third of those of the
+// comparison from the start, to keep the suite short under wine.
+TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
+  const size_t kReadSizes[] = {1, 2, 7, 33, 64, 200, 4096, 256 * 1024};
+  for (uint32_t seed = 1; seed <= 500; ++seed) {
+    RandomLog random(seed);
+    Keys keys = random.DoorKeys();
+    const std::string log = random.Log();
+    const size_t start = size_t(random.Below(int(log.size()) + 1));
+    const bool after_cr = start > 0 && log[start - 1] == '\r';
+    std::string rest = log.substr(start);
+    const bool lf_dropped = after_cr && !rest.empty() && rest[0] == '\n';
+    if (lf_dropped) rest.erase(0, 1);
+    LogScanOptions options;
+    options.body = GetParam();
+    options.read_size = kReadSizes[random.Below(8)];
+    SCOPED_TRACE("seed " + std::to_string(seed) + " start " +
+                 std::to_string(start) + " read size " +
+                 std::to_string(options.read_size));
+    Write("sysop.log", rest.empty() ? std::string() : rest);
+    Run plain = Plainly(keys);
+    Write("sysop.log", log);
+    auto fs = MakeHostFs();
+    Run fast;
+    SpyScreen spy;
+    LogSpan span;
+    span.start = int64_t(start);
+    span.after_cr = after_cr;
+    span.take_fingerprint = true;
+    span.fingerprint = 12345;
+    ASSERT_TRUE(
+        AnalyzeLogWith(*fs, spy, "sysop.log", keys, options, &fast.uses, &span)
+            .ok());
+    fast.screen = spy.writes;
+    if (lf_dropped) fast.screen = plain.screen;  // its length differs by one
+    ExpectSame(plain, fast);
+    const size_t eof = log.find('\x1a', start);
+    size_t end = eof == std::string::npos ? log.size() : eof;
+    // NULs at the very end may be a write in progress: left out.
+    while (end > start && log[end - 1] == '\0') --end;
+    EXPECT_EQ(span.end, int64_t(end));
+    EXPECT_EQ(span.fingerprint,
+              Fingerprint(12345, log.data() + start, end - start));
+    if (HasFailure()) return;
+  }
+}
+
+// A start right after a CR whose LF came later: the LF ends that line, and
+// is no text of the first line read; a start after a CR LF reads on.
+TEST_P(FastScanTest, AStartAfterACrTakesTheLfWithIt) {
+  Write("sysop.log", "a\r\nran X\r\n(spent 00:00:07)\r\n");
+  for (bool after_cr : {true, false}) {
+    SCOPED_TRACE(after_cr);
+    auto fs = MakeHostFs();
+    SpyScreen spy;
+    std::vector<DoorUse> uses;
+    LogSpan span;
+    span.start = after_cr ? 2 : 3;
+    span.after_cr = after_cr;
+    ASSERT_TRUE(AnalyzeLogWith(*fs, spy, "sysop.log", {"\n", "x"},
+                               {7, GetParam()}, &uses, &span)
+                    .ok());
+    EXPECT_EQ(uses[0].uses, 0);
+    EXPECT_EQ(uses[1].uses, 1);
+    EXPECT_EQ(uses[1].time, 7);
+  }
+}
+
 TEST_P(FastScanTest, LongLinesGiveWhatThePlainReadingGives) {
   struct Case {
     const char* name;

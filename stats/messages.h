@@ -86,6 +86,20 @@ inline constexpr char kPastFiftySuffix[] =
     " of quorvel.lst on are past the 50th and not counted";
 // A run dated before the day marker: one line, with the way out when the
 // marker itself is wrong.
+inline constexpr char kRollUpMissing[] =
+    "\xFE warning: quorvel.rup, the record of what was rolled up, is "
+    "missing; the whole log is counted";
+inline constexpr char kRollUpDamaged[] =
+    "\xFE warning: quorvel.rup, the record of what was rolled up, is "
+    "damaged; the whole log is counted";
+inline constexpr char kNoNodeLogPrefix[] = "\xFE warning: no node log matches ";
+inline constexpr char kNoNodeLogSuffix[] = " (QUORVEL_NODE_LOGS)";
+inline constexpr char kMissingNodeLogPrefix[] = "\xFE warning: the node log ";
+inline constexpr char kMissingNodeLogSuffix[] =
+    " (QUORVEL_NODE_LOGS) is missing; it is left out";
+// After a roll-up, one line a log: what the nightly script may rotate.
+inline constexpr char kRolledUpPrefix[] = "\xFE rolled up ";
+inline constexpr char kRolledUpMiddle[] = " to byte ";
 inline constexpr char kClockBackPrefix[] = "\xFE warning: today, ";
 inline constexpr char kClockBackMiddle[] = ", comes before the day marker's ";
 inline constexpr char kClockBackSuffix[] =

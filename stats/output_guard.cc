@@ -27,6 +27,8 @@ const KeptFile kMainDirectory[] = {
     {files::kTotalsWork, msg::kReportKeptByQuorvel},
     {files::kDayMarker, msg::kReportKeptByQuorvel},
     {files::kDayMarkerWork, msg::kReportKeptByQuorvel},
+    {files::kRollUpRecord, msg::kReportKeptByQuorvel},
+    {files::kRollUpRecordWork, msg::kReportKeptByQuorvel},
     {files::kTotalsBackup, msg::kReportKeptByQuorvel},
     {files::kTotalsBackupWork, msg::kReportKeptByQuorvel},
     {files::kHistory, msg::kReportKeptByQuorvel},

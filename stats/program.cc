@@ -11,6 +11,7 @@
 #include "common/byte_access.h"
 #include "common/command_words.h"
 #include "common/text.h"
+#include "platform/dos_find.h"
 #include "platform/host.h"
 #include "stats/date_text.h"
 #include "stats/day_marker.h"
@@ -18,7 +19,9 @@
 #include "stats/door_totals.h"
 #include "stats/files.h"
 #include "stats/log_analysis.h"
+#include "stats/log_rollup.h"
 #include "stats/messages.h"
+#include "stats/node_logs.h"
 #include "stats/output_guard.h"
 #include "stats/usage_report.h"
 
@@ -131,12 +134,19 @@ class StatsRun {
   Status Steps();
 
  private:
+  // The node logs that exist and hold something, each once; a missing one
+  // is named in a warning, a report name that is one ends the run.
+  std::optional<Ending> FindNodeLogs();
+
+ private:
   const StatsEnv& env_;
   std::unique_ptr<DirectoryLock> lock_;
   std::unique_ptr<WriteTarget> report_target_;
   std::string today_;
   std::string output_name_;
   std::string log_name_;
+  // Every log the run reads: log_name_ first, then the node logs.
+  std::vector<std::string> logs_;
   DoorList doors_;
 };
 
@@ -183,11 +193,44 @@ std::optional<Ending> StatsRun::Start(std::string_view command_tail) {
                                       log_name_, &refusal);
   if (!checked.ok()) return Failed(checked);
   if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  if (auto ending = FindNodeLogs()) return ending;
   // A list saved with the wrong line ends stops the run here, before the
   // totals are recovered, read or reconciled.
   Status loaded = LoadDoorList(*env_.fs, *env_.screen, &doors_, &refusal);
   if (!loaded.ok()) return Failed(loaded);
   if (!refusal.empty()) return Ending{refusal, kNothingDone};
+  return std::nullopt;
+}
+
+std::optional<Ending> StatsRun::FindNodeLogs() {
+  logs_ = {log_name_};
+  if (env_.node_logs.empty()) return std::nullopt;
+  std::unique_ptr<DosFind> find = MakeHostFind();
+  std::vector<FileIdentity> seen = {env_.fs->Identify(log_name_)};
+  for (const std::string& name :
+       NodeLogNames(env_.node_logs, *find, *env_.screen)) {
+    FileIdentity identity = env_.fs->Identify(name);
+    bool twice = false;
+    for (const FileIdentity& other : seen) twice |= SameFile(identity, other);
+    if (twice) continue;
+    seen.push_back(identity);
+    std::unique_ptr<File> file;
+    int64_t length = 0;
+    bool missing = false;
+    Status status = OpenNonEmpty(*env_.fs, name, &length, &file, &missing);
+    if (status.ok() && file) status = file->Close();
+    if (!status.ok()) return Failed(status);
+    if (missing)
+      env_.screen->WriteLine(msg::kMissingNodeLogPrefix + OneLine(name) +
+                             msg::kMissingNodeLogSuffix);
+    if (length == 0) continue;  // a node that has logged nothing yet
+    std::string refusal;
+    Status checked = RefuseReportTarget(*env_.fs, *report_target_,
+                                        output_name_, name, &refusal);
+    if (!checked.ok()) return Failed(checked);
+    if (!refusal.empty()) return Ending{refusal, kNothingDone};
+    logs_.push_back(name);
+  }
   return std::nullopt;
 }
 
@@ -211,13 +254,34 @@ Status StatsRun::Steps() {
                            msg::kClockBackSuffix);
   }
   if (!report.new_day) QV_RETURN_IF_ERROR(StoreTotals(fs, report.stored));
-  QV_RETURN_IF_ERROR(
-      AnalyzeLog(fs, *env_.screen, log_name_, keys, &report.uses));
+  std::vector<RollUpPoint> points;
+  QV_RETURN_IF_ERROR(LoadRollUpRecord(fs, *env_.screen, &points));
+  std::vector<RollUpPoint> next_points;
+  report.uses.assign(keys.size(), DoorUse());
+  for (const std::string& log : logs_) {
+    LogDay log_day;
+    QV_RETURN_IF_ERROR(CountLogDay(fs, *env_.screen, log, keys, points,
+                                   report.new_day, &log_day));
+    // A roll-up reports what it rolls up; a later run counts from there.
+    AddUses(report.new_day ? log_day.rolled_uses : log_day.uses, &report.uses);
+    next_points.push_back(log_day.point);
+  }
+  if (report.new_day)
+    report.rollup_record =
+        RollUpRecordBytes(KeepOthers(points, std::move(next_points)));
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
   report.keys = keys;
   report.list_lines = doors.line_numbers;
-  return WriteUsageReport(fs, *env_.screen, *env_.clock, report);
+  QV_RETURN_IF_ERROR(WriteUsageReport(fs, *env_.screen, *env_.clock, report));
+  std::vector<RollUpPoint> rolled;
+  if (report.new_day && ParseRollUpRecord(*report.rollup_record, &rolled)) {
+    for (size_t i = 0; i < logs_.size(); ++i)
+      env_.screen->WriteLine(msg::kRolledUpPrefix + OneLine(logs_[i]) +
+                             msg::kRolledUpMiddle +
+                             std::to_string(rolled[i].length));
+  }
+  return Status::Ok();
 }
 
 }  // namespace

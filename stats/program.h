@@ -19,6 +19,9 @@ struct StatsEnv {
   Clock* clock;
   // How long to wait for another run that holds the BBS directory.
   std::chrono::milliseconds lock_wait = kLockWaitLimit;
+  // The node logs read beside the log config.tg names: the value of
+  // QUORVEL_NODE_LOGS (node_logs.h); empty for none.
+  std::string node_logs = {};
 };
 
 // The output file name from a command tail: leading spaces skipped, up to a

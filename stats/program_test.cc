@@ -12,6 +12,7 @@
 
 #include "platform/subprocess.h"
 #include "stats/door_totals.h"
+#include "stats/log_rollup.h"
 #include "tests/fixed_clock.h"
 #include "tests/temp_cwd.h"
 
@@ -60,6 +61,10 @@ class FaultyFs : public DosFs {
   }
   Status Probe(const std::string& name, EntryKind* kind) override {
     return Fail("probe " + name) ? Injected() : real_->Probe(name, kind);
+  }
+  // Not a call that can fail: it only tells which file a name is.
+  FileIdentity Identify(const std::string& name) override {
+    return real_->Identify(name);
   }
   Status Delete(const std::string& name) override {
     return Fail("delete " + name) ? Injected() : real_->Delete(name);
@@ -193,7 +198,7 @@ void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what; }
 
 // What a run leaves that matters: the stored files and the report.
 struct Outcome {
-  std::optional<std::string> totals, marker, report, history, aside;
+  std::optional<std::string> totals, marker, report, history, aside, rollup;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -207,6 +212,7 @@ void PrintTo(const Outcome& o, std::ostream* out) {
   show("report", o.report);
   show("dhy", o.history);
   show("dhx", o.aside);
+  show("rup", o.rollup);
 }
 
 class RunUnderFaults : public testing::TempCwd,
@@ -216,7 +222,7 @@ class RunUnderFaults : public testing::TempCwd,
     for (const char* name :
          {"quorvel.dax", "quorvel.dmf", "quorvel.tmp", "quorvel.dmt", "OUT.TXT",
           "quorvel.dab", "quorvel.dbw", "quorvel.dhy", "quorvel.dhw",
-          "quorvel.dhx"})
+          "quorvel.dhx", "quorvel.rup", "quorvel.ruw"})
       std::remove(name);
     std::string config(400, '\0');
     Write("config.tg", config);
@@ -229,6 +235,8 @@ class RunUnderFaults : public testing::TempCwd,
     if (!s.marker.empty()) Write("quorvel.dmf", s.marker);
     if (!s.kept.empty()) Write("quorvel.dab", s.kept);
     if (!s.history.empty()) Write("quorvel.dhy", s.history);
+    // Nothing of this log rolled up yet.
+    if (!s.totals.empty()) Write("quorvel.rup", RollUpRecordBytes({}));
   }
 
   static int Run(DosFs& fs, RecordingScreen* screen) {
@@ -242,7 +250,7 @@ class RunUnderFaults : public testing::TempCwd,
   }
   static Outcome Now() {
     return {Read("quorvel.dax"), Read("quorvel.dmf"), Read("OUT.TXT"),
-            Read("quorvel.dhy"), Read("quorvel.dhx")};
+            Read("quorvel.dhy"), Read("quorvel.dhx"), Read("quorvel.rup")};
   }
 
   // The scenario's run undisturbed, then a rerun on the same day: after any
@@ -295,12 +303,13 @@ class RunUnderFaults : public testing::TempCwd,
     // The history holds the rolled-up day once: not lost, not twice.
     EXPECT_EQ(one.history, after_one_.history);
     EXPECT_EQ(one.aside, after_one_.aside);
+    EXPECT_EQ(one.rollup, after_one_.rollup);
     EXPECT_EQ(CleanRun(), 0);
     EXPECT_EQ(Now(), after_two_);
     // The totals of a dropped door are kept, whatever stopped the run.
     EXPECT_EQ(Read("quorvel.dab"), kept_);
     for (const char* work : {"quorvel.tmp", "quorvel.dmt", "quorvel.rpw",
-                             "quorvel.dbw", "quorvel.dhw"})
+                             "quorvel.dbw", "quorvel.dhw", "quorvel.ruw"})
       EXPECT_FALSE(Exists(work)) << work;
   }
 
@@ -419,6 +428,8 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
       std::remove("quorvel.dmt");
       std::remove("quorvel.dhy");
       std::remove("quorvel.dhw");
+      std::remove("quorvel.ruw");
+      std::remove("quorvel.rup");
       Write("config.tg", std::string(400, '\0'));
       Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
       Write("quorvel.lst", "GMQ * Quiz\r\n");
@@ -500,6 +511,59 @@ TEST_F(HistoryLines, HoldOneLineADoorEachRollUp) {
             "2026-12-19,2026-12-20,\"WH\",0,0\r\n"
             "2026-12-20,2026-12-22,\"GMQ\",0,0\r\n"
             "2026-12-20,2026-12-22,\"WH\",2,7\r\n");
+}
+
+class KillAfterTheTotals : public testing::TempCwd {};
+
+// Killed after the totals' rename and before the day marker's (or the
+// roll-up record's): a rerun the same night shows the day once, and so
+// does the next night, without a rotation of the log between.
+TEST_F(KillAfterTheTotals, TheDayCountsOnceWithOrWithoutARerun) {
+  auto host = MakeHostFs();
+  auto arrange = [] {
+    for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.ruw",
+                             "quorvel.rup", "OUT.TXT"})
+      std::remove(name);
+    Write("config.tg", std::string(400, '\0'));
+    Write("sysop.log", "ran GMQ\r\n(spent 00:10:00)\r\n");
+    Write("quorvel.lst", "GMQ * Quiz\r\n");
+    Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
+    Write("quorvel.dmf", "12-19-2026\r\n");
+    Write("quorvel.rup", RollUpRecordBytes({}));
+  };
+  auto run = [&](DosFs& fs, const char* when) {
+    testing::FixedClock clock(when);
+    RecordingScreen screen;
+    StatsEnv env{&fs, &screen, &clock};
+    return RunStats(" out.txt", env);
+  };
+  const std::string once = TotalsFileBytes({{"GMQ", 2, 18}});
+  std::vector<std::string> calls = CallsOfARun(*host, arrange);
+  for (const char* follower : {"rename quorvel.dmt", "rename quorvel.ruw"}) {
+    auto found = std::find(calls.begin(), calls.end(), follower);
+    ASSERT_NE(found, calls.end()) << follower;
+    const int kill_at = int(found - calls.begin()) + 1;
+    for (bool rerun : {true, false}) {
+      SCOPED_TRACE(std::string(follower) + (rerun ? ", rerun" : ", no rerun"));
+      arrange();
+      int code = RunInChildProcess([&] {
+        FaultyFs faulty(host.get(), kill_at, Fault::kKill);
+        return run(faulty, "2026-12-20 00:05:00");
+      });
+      if (code == -1) GTEST_SKIP() << "this host cannot copy a process";
+      ASSERT_EQ(code, kKilledExitCode);
+      ASSERT_EQ(Read("quorvel.dax"), once);
+      if (rerun) {
+        ASSERT_EQ(run(*host, "2026-12-20 00:10:00"), 0);
+        std::string report = Read("OUT.TXT").value_or("");
+        EXPECT_NE(report.find("\xB3 0     \xB3 0        \xB3 2         18"),
+                  std::string::npos)
+            << report;
+      }
+      ASSERT_EQ(run(*host, "2026-12-21 00:05:00"), 0);
+      EXPECT_EQ(Read("quorvel.dax"), once);
+    }
+  }
 }
 
 class RandomInput : public testing::TempCwd {

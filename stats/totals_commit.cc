@@ -8,6 +8,7 @@
 #include "stats/day_marker.h"
 #include "stats/door_history.h"
 #include "stats/files.h"
+#include "stats/log_rollup.h"
 
 namespace quorvel {
 namespace {
@@ -49,6 +50,8 @@ const Follower kFollowers[] = {
     // A roll-up of 50 doors writes a few kilobytes.
     {files::kHistoryWork, files::kHistory, &CommitBytes::history,
      IsWholeHistoryWork, 1 << 20, AppendHistoryWork},
+    {files::kRollUpRecordWork, files::kRollUpRecord, &CommitBytes::rollup,
+     IsWholeRollUpRecord, kRollUpRecordLimit + 1, RenameInPlace},
 };
 
 // Whether a follower's work file holds what a commit writes.
@@ -100,6 +103,8 @@ Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
   CommitBytes bytes;
   bytes.totals = totals_bytes;
   bytes.marker = DayMarkerBytes(today);
+  // Nothing is rolled up yet: the record says so.
+  bytes.rollup = RollUpRecordBytes({});
   return CommitTotals(fs, bytes);
 }
 

@@ -158,8 +158,9 @@ Status WriteReportFile(DosFs& fs, const ReportInput& input,
   return fs.ReplaceContents(input.output_name, bytes);
 }
 
-// The day's figures become the stored totals; the marker and the day's
-// lines of the history follow them.
+// The day's figures become the stored totals; the marker, the record of
+// what was rolled up (when there is one) and the day's lines of the history
+// follow them.
 Status RollUp(DosFs& fs, Screen& screen, const std::vector<ReportRow>& rows,
               const ReportInput& input) {
   std::vector<TotalsRecord> updated;
@@ -175,6 +176,7 @@ Status RollUp(DosFs& fs, Screen& screen, const std::vector<ReportRow>& rows,
   CommitBytes bytes;
   bytes.totals = TotalsFileBytes(updated);
   bytes.marker = DayMarkerBytes(input.today);
+  bytes.rollup = input.rollup_record;
   bytes.history.emplace();
   QV_RETURN_IF_ERROR(HistoryWorkBytes(fs, screen, day, &*bytes.history));
   return CommitTotals(fs, bytes);

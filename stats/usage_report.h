@@ -6,6 +6,7 @@
 #define STATS_USAGE_REPORT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct ReportInput {
   std::string today;  // the date text for the day marker
   // The marker's first line before the roll-up: the history's day.
   std::string marker_line;
+  // The roll-up record the roll-up of a new day puts in place with the
+  // totals; unset, the one in place stays.
+  std::optional<std::string> rollup_record;
 };
 
 // Writes the report file; on a new day then puts the rolled-up totals, the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "stats/log_rollup.h"
 #include "tests/e2e_support.h"
 
 namespace quorvel::testing {
@@ -199,6 +200,7 @@ TEST_F(DoorListRun, RunThatDropsNothingLeavesTheCopyAlone) {
     Write("quorvel.dmf", marker);
     Write("quorvel.dab", "an older copy");
     Write("quorvel.dbw", "a copy begun");
+    Write("quorvel.rup", RollUpRecordBytes({}));
     RunResult run = RunQuorvel({"out.txt"}, kToday);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;

@@ -98,8 +98,8 @@ TEST_F(EmulatorTree, UpperCaseFilesAreFoundFromTheProgramsNames) {
             std::string::npos);
   // The BBS's files are untouched; only the programs' own files are new.
   auto after = Snapshot();
-  for (const char* added :
-       {"c/TG/TEXT/LOGON.MSG", "c/TG/quorvel.dax", "c/TG/quorvel.dmf"}) {
+  for (const char* added : {"c/TG/TEXT/LOGON.MSG", "c/TG/quorvel.dax",
+                            "c/TG/quorvel.dmf", "c/TG/quorvel.rup"}) {
     EXPECT_EQ(after.erase(added), 1u) << added;
   }
   EXPECT_EQ(after, before);

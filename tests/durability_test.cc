@@ -234,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {{"quorvel.tmp", "quorvel.dax"},
                  {"quorvel.dmt", "quorvel.dmf"},
+                 {"quorvel.ruw", "quorvel.rup"},
                  {"TEXT/quorvel.rpw", "TEXT/OUT.TXT"}}},
         RunCase{"quorvel on the same day, a door gone from the list",
                 [](Durability& bbs) {

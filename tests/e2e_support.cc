@@ -200,6 +200,8 @@ RunResult BbsDir::RunInProcess(const std::string& binary,
     std::vector<const char*> argv{"quorvel"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     StatsEnv stats{fs.get(), &screen, &clock};
+    if (auto it = env.find("QUORVEL_NODE_LOGS"); it != env.end())
+      stats.node_logs = it->second;
     result.exit_code =
         RunStats(JoinArguments(int(argv.size()), argv.data()), stats);
   } else if (binary == QVSET_BIN) {

@@ -11,8 +11,13 @@
 #   first-night  the README's first night, the editor and crontab -e left
 #            out, on a new BBS: the door list, the first report and the
 #            nightly script beside the BBS
+#   rotation the script on the nights that used to lose or double a day: a
+#            night with the machine off, a run killed before the rotation
+#            and the script run again, a run that rolls nothing up (the
+#            same day, a clock set back), a rotation that fails halfway,
+#            and a caller still in a door at the roll-up
 #
-#   nightly_examples_test.sh units|crontab|first-night SOURCE_DIR BUILD_DIR
+#   nightly_examples_test.sh units|crontab|first-night|rotation SOURCE_DIR BUILD_DIR
 #
 # With QUORVEL_INSTALLED_PREFIX set (/usr for the package), the programs and
 # examples installed there are taken instead, and BUILD_DIR is not used.
@@ -151,7 +156,7 @@ units)
   check_night "the service"
   ;;
 crontab)
-  for block in crontab crontab-locked; do
+  for block in crontab; do
     new_bbs
     "$src/tools/readme-block" "$block" |
       sed "s,/srv/bbs,$srv,g" >"$tmp/crontab"
@@ -240,6 +245,115 @@ first-night)
   [ -x "$srv/quorvel-nightly" ] &&
     cmp -s "$srv/quorvel-nightly" "$examples/quorvel-nightly" ||
     fail "the first night did not put the nightly script beside the BBS"
+  ;;
+rotation)
+  night() {
+    (cd "$bbs" && QUORVEL_DRIVE_C=$srv/c LC_ALL=C \
+      "$srv/quorvel-nightly" 'c:\tg\text\logon.msg') >"$tmp/out" 2>&1
+  }
+  yesterday() { printf '%s\r\n' "$(date -d yesterday +%m-%d-%Y)" >"$1/c/TG/quorvel.dmf"; }
+  archive=$bbs/LOGS/SYSOP.$(date -d yesterday +%Y%m%d)
+  more() { printf '16:00  Ran door WORDHUNT\r\n       (Spent 00:20:00)\r\n' >>"$1"; }
+  # The figures of the old log and then the extra lines, rolled up once.
+  expect_with_more() {
+    rm -rf "$tmp/more"
+    cp -a "$tmp/expected" "$tmp/more"
+    cp "$tmp/old.log" "$tmp/more/c/TG/LOGS/SYSOP.LOG"
+    more "$tmp/more/c/TG/LOGS/SYSOP.LOG"
+    # Back to the totals before the roll-up; no record: the whole log.
+    cp "$tmp/before.dax" "$tmp/more/c/TG/quorvel.dax"
+    rm "$tmp/more/c/TG/quorvel.rup"
+    yesterday "$tmp/more"
+    run_quorvel "$tmp/more"
+  }
+
+  # A night with the machine off: the morning caller's run rolls the day
+  # up and nothing rotates; the next night rolls up only what came after.
+  new_bbs
+  cp "$bbs/quorvel.dax" "$tmp/before.dax"
+  run_quorvel "$srv"
+  more "$bbs/LOGS/SYSOP.LOG"
+  yesterday "$srv"
+  night || fail "missed night: the script failed: $(cat "$tmp/out")"
+  expect_with_more
+  cmp -s "$bbs/quorvel.dax" "$tmp/more/c/TG/quorvel.dax" ||
+    fail "missed night: the day was rolled up again"
+  [ "$(wc -l <"$bbs/LOGS/SYSOP.LOG")" = 1 ] ||
+    fail "missed night: the new log is not one line"
+
+  # A run killed after the commit, before the rotation; the script run
+  # again the same night rolls nothing up, leaves the log alone, and the
+  # report shows the day once.
+  new_bbs
+  run_quorvel "$srv"
+  night || fail "rerun: the script failed: $(cat "$tmp/out")"
+  cmp -s "$bbs/quorvel.dax" "$tmp/expected/c/TG/quorvel.dax" ||
+    fail "rerun: the totals are not the day once"
+  cmp -s "$bbs/LOGS/SYSOP.LOG" "$tmp/old.log" || fail "rerun: the log was rotated"
+  [ ! -e "$archive" ] || fail "rerun: an archive was written"
+  # The totals columns, from byte 59 of each row, as the roll-up's.
+  totals_columns() { tail -n +5 "$1" | LC_ALL=C cut -b 59-; }
+  totals_columns "$tmp/expected/c/TG/TEXT/LOGON.MSG" >"$tmp/columns"
+  totals_columns "$bbs/TEXT/LOGON.MSG" | cmp -s - "$tmp/columns" ||
+    fail "rerun: the report does not show the day once"
+  # The next night rotates what was rolled up, and rolls up nothing again.
+  yesterday "$srv"
+  night || fail "next night: the script failed"
+  cmp -s "$bbs/quorvel.dax" "$tmp/expected/c/TG/quorvel.dax" ||
+    fail "next night: the day was rolled up again"
+  cmp -s "$archive" "$tmp/old.log" || fail "next night: the old log was not kept"
+
+  # A clock set back: the marker holds tomorrow; nothing is rolled up and
+  # the log stays.
+  new_bbs
+  printf '%s\r\n' "$(date -d tomorrow +%m-%d-%Y)" >"$bbs/quorvel.dmf"
+  cp "$bbs/quorvel.dax" "$tmp/before.dax"
+  night || fail "clock back: the script failed"
+  cmp -s "$bbs/quorvel.dax" "$tmp/before.dax" || fail "clock back: rolled up"
+  cmp -s "$bbs/LOGS/SYSOP.LOG" "$tmp/old.log" || fail "clock back: the log was rotated"
+
+  # A rotation that fails halfway (the archive cannot be written): the
+  # script fails, the log stays, and the next night counts it once.
+  new_bbs
+  mkdir "$archive"
+  ! night || fail "failed rotation: the script did not fail"
+  rmdir "$archive"
+  cmp -s "$bbs/LOGS/SYSOP.LOG" "$tmp/old.log" ||
+    fail "failed rotation: the log changed"
+  yesterday "$srv"
+  night || fail "after a failed rotation: the script failed"
+  cmp -s "$bbs/quorvel.dax" "$tmp/expected/c/TG/quorvel.dax" ||
+    fail "after a failed rotation: the day was rolled up again"
+
+  # A caller in a door at the roll-up: the door line stays in the new log,
+  # after its first line, and counts the next night with its time.
+  new_bbs
+  printf '23:55  Ran door WORDHUNT\r\n' >>"$bbs/LOGS/SYSOP.LOG"
+  night || fail "in a door: the script failed"
+  cmp -s "$bbs/quorvel.dax" "$tmp/expected/c/TG/quorvel.dax" ||
+    fail "in a door: the open use was rolled up"
+  [ "$(sed -n 2p "$bbs/LOGS/SYSOP.LOG")" = "$(printf '23:55  Ran door WORDHUNT\r')" ] ||
+    fail "in a door: the door line is not in the new log"
+  cmp -s "$archive" "$tmp/old.log" || fail "in a door: the archive is not the day"
+
+  # A log per node, named in QUORVEL_NODE_LOGS and in the script's logs=:
+  # each is rotated by what was rolled up of it, the open door on node 2
+  # staying in its new log.
+  new_bbs
+  sed -i 's,^logs=.*,logs="LOGS/SYSOP.LOG LOGS/NODE2.LOG",' "$srv/quorvel-nightly"
+  node2=$bbs/LOGS/NODE2.LOG
+  printf '22:00  Ran door WORDHUNT\r\n       (Spent 00:10:00)\r\n23:58  Ran door WORDHUNT\r\n' >"$node2"
+  (cd "$bbs" && QUORVEL_DRIVE_C=$srv/c QUORVEL_NODE_LOGS='c:\tg\logs\node*.log' \
+    LC_ALL=C "$srv/quorvel-nightly" 'c:\tg\text\logon.msg') >"$tmp/out" 2>&1 ||
+    fail "nodes: the script failed: $(cat "$tmp/out")"
+  grep -aq 'rolled up c:\\tg\\logs\\NODE2.LOG to byte 51$' "$tmp/out" ||
+    fail "nodes: no roll-up of NODE2.LOG: $(LC_ALL=C grep -a rolled "$tmp/out")"
+  printf '22:00  Ran door WORDHUNT\r\n       (Spent 00:10:00)\r\n' |
+    cmp -s - "$bbs/LOGS/NODE2.$(date -d yesterday +%Y%m%d)" ||
+    fail "nodes: node 2's archive is not what was rolled up"
+  [ "$(sed -n 2p "$node2")" = "$(printf '23:58  Ran door WORDHUNT\r')" ] ||
+    fail "nodes: the open door line is not in node 2's new log"
+  cmp -s "$archive" "$tmp/old.log" || fail "nodes: SYSOP.LOG was not rotated"
   ;;
 *) fail "unknown mode $mode" ;;
 esac

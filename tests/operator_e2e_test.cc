@@ -300,25 +300,25 @@ TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
        17,
        1,
        3},
-      // Chess 300 + 300 units: 10. The caller in a door at midnight counts
-      // for this day without time: the time line lands in the new log.
+      // Chess 300 + 300 units: 10. The caller in a door at midnight is left
+      // past the roll-up point: the use counts the next day, with its time.
       {"2026-12-21",
        {{"09:00", "chess", "00:03:00"}, {"21:00", "Chess", "00:03:00"}},
        true,
        nullptr,
-       4,
+       3,
        27,
        1,
        3},
-      // Only the midnight caller's time line and logoff: nothing counts.
-      {"2026-12-22", {}, false, nullptr, 4, 27, 1, 3},
+      // Only the midnight caller's use, now with its time: 3000 units, 50.
+      {"2026-12-22", {}, false, nullptr, 4, 77, 1, 3},
       // Golf 4500 units: 75.
       {"2026-12-23",
        {{"18:00", "GOLF", "00:45:00"}},
        false,
        nullptr,
        4,
-       27,
+       77,
        2,
        78},
       // The list goes bad at noon: the 15:00 run and the nightly run stop;
@@ -329,7 +329,7 @@ TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
        false,
        "12:00",
        5,
-       27,
+       77,
        3,
        80},
       // Chess 130 + 20 units: 2.5, 2.
@@ -338,7 +338,7 @@ TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
        false,
        nullptr,
        7,
-       29,
+       79,
        3,
        80},
       // Golf 10000 units: 166.7, 167.
@@ -347,7 +347,7 @@ TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
        false,
        nullptr,
        7,
-       29,
+       79,
        4,
        247},
   };
@@ -360,13 +360,21 @@ TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
     return Run(QUORVEL_BIN, {"c:\\logon.msg"}, when,
                {{"QUORVEL_DRIVE_C", dir_.string()}});
   };
-  // The nightly script's steps, run at `when` for the day `date`.
+  // The nightly script's steps, run at `when` for the day `date`: after a
+  // run that rolled up, what it rolled up goes to the archive, and the new
+  // log starts with a line and then what followed.
   auto nightly = [&](const std::string& date, const std::string& when) {
     RunResult run = run_at(when);
     if (run.exit_code != 0) return run;
+    const std::string said = " to byte ";
+    size_t at = run.output.rfind(said);
+    if (at == std::string::npos) return run;
+    size_t length = std::stoul(run.output.substr(at + said.size()));
+    std::string log = Contents("LOGS/sysop.log");
     std::string archive = "LOGS/sysop." + Compact(date);
-    Write(archive, Read(archive).value_or("") + Contents("LOGS/sysop.log"));
-    Write("LOGS/sysop.log", when.substr(11, 5) + " log started\r\n");
+    Write(archive, Read(archive).value_or("") + log.substr(0, length));
+    Write("LOGS/sysop.log",
+          when.substr(11, 5) + " log started\r\n" + log.substr(length));
     return run;
   };
   EXPECT_EQ(run_at("2026-12-20 08:01:00").exit_code, 0);  // the first run
@@ -384,8 +392,8 @@ TEST_F(Schedule, AWeekOfTheNightlyScriptMatchesAHandCount) {
       RunResult run = run_at(std::string(day.date) + " " + c.at + ":30");
       EXPECT_EQ(run.exit_code, list_bad ? 2 : 0) << c.at << run.output;
     }
-    if (day.in_door_at_midnight) Caller("23:50 caller ran CHESS\r\n");
     const std::string day_log = Contents("LOGS/sysop.log");
+    if (day.in_door_at_midnight) Caller("23:50 caller ran CHESS\r\n");
 
     auto before = Snapshot();
     RunResult night = nightly(day.date, next + " 00:05:00");

@@ -9,6 +9,7 @@
 #include "platform/dos_fs.h"
 #include "platform/host.h"
 #include "platform/subprocess.h"
+#include "stats/log_rollup.h"
 #include "tests/e2e_support.h"
 
 namespace quorvel::testing {
@@ -37,12 +38,14 @@ class QuorvelRun : public BbsDir {
 TEST_F(QuorvelRun, WorkedExampleRollsUpOnANewDay) {
   Write("quorvel.dax", Slot("GMQ", 120, 4310) + Slot("WH", 7, 55));
   Write("quorvel.dmf", "03-13-1997\r\n");
+  Write("quorvel.rup", RollUpRecordBytes({}));
   RunResult run = RunQuorvel({"out.txt"}, "1997-03-14 21:05:09");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, std::string(kBanner) +
                             "\xFE doors list\n"
                             "\xFE analyzing sysop log file done\n"
                             "\xFE copying to output file OUT.TXT\n"
+                            "\xFE rolled up LOGS/sysop.log to byte 147\n"
                             "\xFE complete\n");
   EXPECT_EQ(Read("OUT.TXT"),
             ToCp437("┌─────────────────────────────────────────────────────────"
@@ -89,14 +92,16 @@ TEST_F(QuorvelRun, FirstRunThenSameDayThenNewDay) {
       Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 3         96"),
       std::string::npos);
 
-  // The next day rolls the log's figures up once; a rerun shows them stored.
+  // The next day rolls the log's figures up once; a rerun over the same,
+  // unrotated log shows them stored and nothing new for the day.
   RunQuorvel({"out.txt"}, kTomorrow);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
   RunQuorvel({"out.txt"}, kTomorrow);
   EXPECT_EQ(Read("quorvel.dax"), Slot("GMQ", 3, 96) + Slot("WH", 0, 0));
   EXPECT_NE(
-      Contents("OUT.TXT").find("\xB3 3     \xB3 96       \xB3 6         192"),
-      std::string::npos);
+      Contents("OUT.TXT").find("\xB3 0     \xB3 0        \xB3 3         96"),
+      std::string::npos)
+      << Contents("OUT.TXT");
   EXPECT_EQ(Read("quorvel.dmf"), "12-21-2026\r\n");
 }
 
@@ -147,6 +152,7 @@ TEST_F(QuorvelRun, MarkerIsComparedAsADate) {
     SCOPED_TRACE(c.marker);
     Write("quorvel.dax", Slot("GMQ", 1, 1) + Slot("WH", 0, 0));
     Write("quorvel.dmf", c.marker);
+    Write("quorvel.rup", RollUpRecordBytes({}));
     RunQuorvel({"out.txt"}, kToday);
     EXPECT_EQ(Read("quorvel.dax"), c.rolls_up
                                        ? Slot("GMQ", 4, 97) + Slot("WH", 0, 0)
@@ -225,6 +231,7 @@ TEST_F(QuorvelRun, FiguresAtTheirLimitAreNamedOncePerDoor) {
                            Slot("ATCAP", 0, 0) + Slot("OVER", 0, 0) +
                            Slot("TOTAL", 2147483646, 2147483647));
   Write("quorvel.dmf", std::string(kTodayText) + "\r\n");
+  Write("quorvel.rup", RollUpRecordBytes({}));
   RunResult run = RunQuorvel({"out.txt"}, kToday);
   EXPECT_EQ(run.exit_code, 0);
   const std::string limit = " reached their limit and stop at 2147483647\n";
