@@ -459,7 +459,8 @@ class HistoryLines : public testing::TempCwd {};
 TEST_F(HistoryLines, AreOnTheDiskBeforeTheirWorkFileGoes) {
   auto host = MakeHostFs();
   std::vector<std::string> calls = CallsOfARun(*host, [&] {
-    for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.dhw"})
+    for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.dhw",
+                             "quorvel.rup", "quorvel.ruw"})
       std::remove(name);
     Write("config.tg", std::string(400, '\0'));
     Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
@@ -521,8 +522,9 @@ class KillAfterTheTotals : public testing::TempCwd {};
 TEST_F(KillAfterTheTotals, TheDayCountsOnceWithOrWithoutARerun) {
   auto host = MakeHostFs();
   auto arrange = [] {
-    for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.ruw",
-                             "quorvel.rup", "OUT.TXT"})
+    for (const char* name :
+         {"quorvel.tmp", "quorvel.dmt", "quorvel.ruw", "quorvel.rup",
+          "quorvel.dhy", "quorvel.dhw", "OUT.TXT"})
       std::remove(name);
     Write("config.tg", std::string(400, '\0'));
     Write("sysop.log", "ran GMQ\r\n(spent 00:10:00)\r\n");

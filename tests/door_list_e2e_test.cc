@@ -145,10 +145,20 @@ TEST_P(DroppedTotals, AreKeptAndComeBackByThemselves) {
                            (wh_dropped ? "WORD and WH" : "WORD") +
                            " come back from quorvel.dab\n";
   const char* kFull = "GMQ * Quiz\r\nWORD * Word Game\r\nWH * Word Hunt\r\n";
+  // The nightly rotation: a new log with the same uses, none of it rolled
+  // up, and a first line of its own each time.
+  int rotations = 0;
+  auto rotate = [&] {
+    Write("LOGS/sysop.log", "00:0" + std::to_string(++rotations) +
+                                " log started\r\n09:00 Sue ran GMQ\r\n(Spent "
+                                "00:10:00)\r\n09:30 Bob ran WORD\r\n(Spent "
+                                "00:20:00)\r\n");
+  };
   for (bool next_day : {false, true}) {
     SCOPED_TRACE(next_day ? "back on the next day" : "back on the same day");
     restore();
     Write("quorvel.lst", kFull);
+    if (next_day) rotate();
     RunResult again =
         RunQuorvel({"out.txt"}, next_day ? "2026-12-21 10:00:00" : kToday);
     EXPECT_EQ(again.exit_code, 0) << again.output;
@@ -165,6 +175,7 @@ TEST_P(DroppedTotals, AreKeptAndComeBackByThemselves) {
     EXPECT_EQ(later.output.find("come back"), std::string::npos)
         << later.output;
     if (next_day) continue;
+    rotate();
     RunResult day_after = RunQuorvel({"out.txt"}, "2026-12-21 10:00:00");
     EXPECT_EQ(day_after.exit_code, 0) << day_after.output;
     EXPECT_EQ(Read("quorvel.dax"),
