@@ -10,6 +10,7 @@
 #include "stats/door_totals.h"
 #include "stats/program.h"
 #include "tests/fixed_clock.h"
+#include "tests/forwarding_fs.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -76,37 +77,15 @@ class Screenless : public Screen {
 // set: a log that `cat` is still writing when the run reads it; with
 // `nuls`, the bytes after them read as NULs (a writer that sets the file's
 // length first and fills it in after, as the emulator does).
-class HalfWrittenLogFs : public DosFs {
+class HalfWrittenLogFs : public testing::ForwardingFs {
  public:
-  explicit HalfWrittenLogFs(DosFs* real) : real_(real) {}
+  explicit HalfWrittenLogFs(DosFs* real) : ForwardingFs(real) {}
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
-    QV_RETURN_IF_ERROR(real_->Open(name, mode, file));
+    QV_RETURN_IF_ERROR(ForwardingFs::Open(name, mode, file));
     if (cut && name == "sysop.log")
       *file = std::make_unique<CutFile>(std::move(*file), shown, nuls, change);
     return Status::Ok();
-  }
-  Status Probe(const std::string& name, EntryKind* kind) override {
-    return real_->Probe(name, kind);
-  }
-  FileIdentity Identify(const std::string& name) override {
-    return real_->Identify(name);
-  }
-  Status Delete(const std::string& name) override {
-    return real_->Delete(name);
-  }
-  Status Rename(const std::string& from, const std::string& to) override {
-    return real_->Rename(from, to);
-  }
-  Status SyncDirectoryOf(const std::string& name) override {
-    return real_->SyncDirectoryOf(name);
-  }
-  Status ReplaceContents(const std::string& name,
-                         std::string_view bytes) override {
-    return real_->ReplaceContents(name, bytes);
-  }
-  Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) override {
-    return real_->LockCurrentDirectory(lock);
   }
 
   bool cut = false;
@@ -148,7 +127,6 @@ class HalfWrittenLogFs : public DosFs {
     bool change_;
     int starts_ = 0;
   };
-  DosFs* real_;
 };
 
 constexpr char kDay1[] = "2026-12-19 10:00:00";

@@ -13,6 +13,7 @@
 #include "stats/program.h"
 #include "tests/e2e_support.h"
 #include "tests/fixed_clock.h"
+#include "tests/forwarding_fs.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -23,10 +24,10 @@ namespace fs = std::filesystem;
 // The host's files, with `swap` run once: at the first open after the
 // report's place was found, which is after the check of it and long before
 // the report is written.
-class SwappingFs : public DosFs {
+class SwappingFs : public testing::ForwardingFs {
  public:
   SwappingFs(DosFs* real, std::function<std::string()> swap)
-      : real_(real), swap_(std::move(swap)) {}
+      : ForwardingFs(real), swap_(std::move(swap)) {}
 
   Status Open(const std::string& name, OpenMode mode,
               std::unique_ptr<File>* file) override {
@@ -34,40 +35,12 @@ class SwappingFs : public DosFs {
       outcome_ = swap_();
       swap_ = nullptr;
     }
-    return real_->Open(name, mode, file);
+    return ForwardingFs::Open(name, mode, file);
   }
   Status OpenTarget(const std::string& name,
                     std::unique_ptr<WriteTarget>* target) override {
     target_opened_ = true;
-    return real_->OpenTarget(name, target);
-  }
-  Status Probe(const std::string& name, EntryKind* kind) override {
-    return real_->Probe(name, kind);
-  }
-  FileIdentity Identify(const std::string& name) override {
-    return real_->Identify(name);
-  }
-  std::string CurrentDirectoryId() override {
-    return real_->CurrentDirectoryId();
-  }
-  bool ThroughForeignLink(const std::string& name) override {
-    return real_->ThroughForeignLink(name);
-  }
-  Status Delete(const std::string& name) override {
-    return real_->Delete(name);
-  }
-  Status Rename(const std::string& from, const std::string& to) override {
-    return real_->Rename(from, to);
-  }
-  Status SyncDirectoryOf(const std::string& name) override {
-    return real_->SyncDirectoryOf(name);
-  }
-  Status ReplaceContents(const std::string& name,
-                         std::string_view bytes) override {
-    return real_->ReplaceContents(name, bytes);
-  }
-  Status LockCurrentDirectory(std::unique_ptr<DirectoryLock>* lock) override {
-    return real_->LockCurrentDirectory(lock);
+    return ForwardingFs::OpenTarget(name, target);
   }
 
   bool swapped() const { return !swap_; }
@@ -75,7 +48,6 @@ class SwappingFs : public DosFs {
   const std::string& outcome() const { return outcome_; }
 
  private:
-  DosFs* real_;
   std::function<std::string()> swap_;
   std::string outcome_;
   bool target_opened_ = false;
