@@ -29,18 +29,24 @@ namespace {
 const char kWaiting[] =
     "\xFE waiting for another run in this BBS directory to end\n";
 
-// How many runs of the programs have `dir` as their current directory now,
-// seen through /proc; -1 when the host has none (a Windows build has no
-// view of it, even under wine).
-int RunsIn(const std::filesystem::path& dir) {
+// The runs of the programs that have `dir` as their current directory now,
+// seen through /proc, each with whether it is asleep (a run waiting for the
+// directory lock sleeps between its tries); -1 when the host has none (a
+// Windows build has no view of it, even under wine).
+struct Runs {
+  int count = 0;
+  int asleep = 0;
+};
+
+Runs RunsIn(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
 #ifdef _WIN32
-  return -1;
+  return {-1, 0};
 #endif
-  if (!fs::exists("/proc/self/cwd", ec)) return -1;
+  if (!fs::exists("/proc/self/cwd", ec)) return {-1, 0};
   const fs::path target = fs::canonical(dir);
-  int count = 0;
+  Runs runs;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     std::error_code link_ec;
     if (fs::read_symlink(entry.path() / "cwd", link_ec) != target) continue;
@@ -48,12 +54,20 @@ int RunsIn(const std::filesystem::path& dir) {
     for (std::string word; std::getline(in, word, '\0');) {
       std::string base = fs::path(word).filename().string();
       if (base.starts_with("quorvel") || base.starts_with("qvset")) {
-        ++count;
+        ++runs.count;
+        // The state follows the command's name in parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() &&
+            line[close + 2] == 'S')
+          ++runs.asleep;
         break;
       }
     }
   }
-  return count;
+  return runs;
 }
 
 const char kLog[] =
@@ -98,7 +112,8 @@ class SharedDirectory : public BbsDir {
   }
 
   // Starts the runs on threads of their own while the directory lock is
-  // held, lets it go once every run stands in the directory, and waits for
+  // held, lets it go once every run stands in the directory, asleep between
+  // its tries of the lock, and waits for
   // them all. Every run then says that it waited, which shows that they
   // all ran at the same time: a run started only after another had ended
   // would find the lock free. Without /proc to see the runs, the lock is
@@ -111,10 +126,16 @@ class SharedDirectory : public BbsDir {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < starts.size(); ++i)
       threads.emplace_back([&, i] { results[i] = starts[i](); });
-    int seen = 0;
-    for (int tries = 0; tries < 600; ++tries) {
-      seen = RunsIn(dir_);
-      if (seen < 0 || seen >= int(starts.size())) break;
+    // Every run in the directory and asleep on three looks in a row, a
+    // tenth of a second apart: each is then trying the lock, however slowly
+    // it started (under valgrind, say).
+    int seen = 0, settled = 0;
+    for (int tries = 0; tries < 1200 && settled < 3; ++tries) {
+      Runs runs = RunsIn(dir_);
+      seen = runs.count;
+      if (seen < 0) break;
+      bool all = seen >= int(starts.size()) && runs.asleep == seen;
+      settled = all ? settled + 1 : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (seen < 0) {
