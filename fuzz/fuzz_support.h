@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/memory_fs.h"
+#include "tests/memory_fs.h"
 
 namespace quorvel::fuzz {
+
+using testing::MemoryFind;
+using testing::MemoryFs;
 
 // The day every run takes as today, as the day marker holds it.
 inline constexpr char kToday[] = "12-20-2026\r\n";

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/screen.h"
+#include "tests/memory_fs.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -221,6 +222,9 @@ class RandomLog {
   std::mt19937 random_;
 };
 
+// The comparisons read thousands of logs, many a byte at a time: from
+// memory, so that they take seconds under an emulator too. The host's own
+// reading is the other tests'.
 class ScanComparison : public LogAnalysisTest {
  protected:
   struct Run {
@@ -228,24 +232,28 @@ class ScanComparison : public LogAnalysisTest {
     std::string screen;
   };
 
-  static Run Plainly(const Keys& keys) {
-    auto fs = MakeHostFs();
+  void Write(const std::string& name, const std::string& bytes) {
+    fs_.Put(name, bytes);
+  }
+
+  Run Plainly(const Keys& keys) {
     Run run;
     SpyScreen spy;
-    EXPECT_TRUE(AnalyzeLogPlainly(*fs, spy, "sysop.log", keys, &run.uses).ok());
+    EXPECT_TRUE(AnalyzeLogPlainly(fs_, spy, "sysop.log", keys, &run.uses).ok());
     run.screen = spy.writes;
     return run;
   }
 
-  static Run Fast(const Keys& keys, const LogScanOptions& options) {
-    auto fs = MakeHostFs();
+  Run Fast(const Keys& keys, const LogScanOptions& options) {
     Run run;
     SpyScreen spy;
     EXPECT_TRUE(
-        AnalyzeLogWith(*fs, spy, "sysop.log", keys, options, &run.uses).ok());
+        AnalyzeLogWith(fs_, spy, "sysop.log", keys, options, &run.uses).ok());
     run.screen = spy.writes;
     return run;
   }
+
+  testing::MemoryFs fs_;
 
   static void ExpectSame(const Run& plain, const Run& fast) {
     ASSERT_EQ(plain.uses.size(), fast.uses.size());
@@ -314,7 +322,6 @@ TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
     Write("sysop.log", rest.empty() ? std::string() : rest);
     Run plain = Plainly(keys);
     Write("sysop.log", log);
-    auto fs = MakeHostFs();
     Run fast;
     SpyScreen spy;
     LogSpan span;
@@ -323,7 +330,7 @@ TEST_P(FastScanTest, FromAnOffsetGivesWhatThePlainReadingGivesOfTheRest) {
     span.take_fingerprint = true;
     span.fingerprint = 12345;
     ASSERT_TRUE(
-        AnalyzeLogWith(*fs, spy, "sysop.log", keys, options, &fast.uses, &span)
+        AnalyzeLogWith(fs_, spy, "sysop.log", keys, options, &fast.uses, &span)
             .ok());
     fast.screen = spy.writes;
     if (lf_dropped) fast.screen = plain.screen;  // its length differs by one
@@ -345,13 +352,12 @@ TEST_P(FastScanTest, AStartAfterACrTakesTheLfWithIt) {
   Write("sysop.log", "a\r\nran X\r\n(spent 00:00:07)\r\n");
   for (bool after_cr : {true, false}) {
     SCOPED_TRACE(after_cr);
-    auto fs = MakeHostFs();
     SpyScreen spy;
     std::vector<DoorUse> uses;
     LogSpan span;
     span.start = after_cr ? 2 : 3;
     span.after_cr = after_cr;
-    ASSERT_TRUE(AnalyzeLogWith(*fs, spy, "sysop.log", {"\n", "x"},
+    ASSERT_TRUE(AnalyzeLogWith(fs_, spy, "sysop.log", {"\n", "x"},
                                {7, GetParam()}, &uses, &span)
                     .ok());
     EXPECT_EQ(uses[0].uses, 0);

@@ -1,10 +1,10 @@
-// The in-memory DOS file system of the fuzz targets.
-#include "fuzz/memory_fs.h"
+// The in-memory DOS file system of the fuzz targets and the scan tests.
+#include "tests/memory_fs.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace quorvel::fuzz {
+namespace quorvel::testing {
 namespace {
 
 std::string Key(const std::string& name) {
@@ -152,4 +152,4 @@ bool MemoryFind::FindNext(uint8_t* transfer_area) {
   return true;
 }
 
-}  // namespace quorvel::fuzz
+}  // namespace quorvel::testing

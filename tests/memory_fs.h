@@ -1,8 +1,9 @@
-// An in-memory DOS file system for the fuzz targets: names are case-blind,
+// An in-memory DOS file system, for the fuzz targets and for tests that read
+// many logs: names are case-blind,
 // an open file keeps its bytes when its name is deleted or renamed over (as
 // on the host), and a name in a directory that was never made is NotFound.
-#ifndef FUZZ_MEMORY_FS_H_
-#define FUZZ_MEMORY_FS_H_
+#ifndef TESTS_MEMORY_FS_H_
+#define TESTS_MEMORY_FS_H_
 
 #include <cstdint>
 #include <map>
@@ -15,7 +16,7 @@
 #include "platform/dos_find.h"
 #include "platform/dos_fs.h"
 
-namespace quorvel::fuzz {
+namespace quorvel::testing {
 
 class MemoryFs : public DosFs {
  public:
@@ -60,6 +61,6 @@ class MemoryFind : public DosFind {
   size_t next_ = 0;
 };
 
-}  // namespace quorvel::fuzz
+}  // namespace quorvel::testing
 
-#endif  // FUZZ_MEMORY_FS_H_
+#endif  // TESTS_MEMORY_FS_H_
