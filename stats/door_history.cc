@@ -164,6 +164,20 @@ Status WriteHistoryAt(DosFs& fs, const std::string& name, int64_t offset,
   return closed;
 }
 
+// Whether the bytes found at the lines' offset are the lines cut short: a
+// first part of them, then nothing or only NULs (what a power cut can leave
+// of an append). *from is where the lines stop standing; at its end, they
+// are all there.
+bool StandsCutShort(std::string_view there, std::string_view lines,
+                    size_t* from) {
+  size_t same = 0;
+  while (same < there.size() && there[same] == lines[same]) ++same;
+  for (size_t i = same; i < there.size(); ++i)
+    if (there[i] != '\0') return false;
+  *from = same;
+  return same < lines.size();
+}
+
 }  // namespace
 
 std::string HistoryHeader() { return std::string(kHeader) + "\r\n"; }
@@ -246,17 +260,26 @@ std::string HistoryDay(const std::string& marker_line,
   return IsoFromDayNumber(DayNumber(IsoDate(today)) - 1);
 }
 
-Status HistoryWorkBytes(DosFs& fs, Screen& screen,
-                        const std::vector<HistoryEntry>& entries,
-                        std::string* work) {
+Status NewHistoryLines(DosFs& fs, Screen& screen,
+                       const std::vector<HistoryEntry>& entries,
+                       HistoryLines* lines) {
   HistoryState state;
   int64_t length = 0;
   QV_RETURN_IF_ERROR(LookAtHistory(fs, &state, &length));
   if (state == HistoryState::kDamaged) QV_RETURN_IF_ERROR(SetAside(fs, screen));
   if (state != HistoryState::kWhole) length = 0;
-  *work = std::to_string(length) + "\r\n";
-  if (length == 0) *work += HistoryHeader();
-  for (const HistoryEntry& entry : entries) *work += HistoryLine(entry);
+  lines->offset = length;
+  lines->bytes = length == 0 ? HistoryHeader() : "";
+  for (const HistoryEntry& entry : entries) lines->bytes += HistoryLine(entry);
+  return Status::Ok();
+}
+
+Status HistoryWorkBytes(DosFs& fs, Screen& screen,
+                        const std::vector<HistoryEntry>& entries,
+                        std::string* work) {
+  HistoryLines lines;
+  QV_RETURN_IF_ERROR(NewHistoryLines(fs, screen, entries, &lines));
+  *work = std::to_string(lines.offset) + "\r\n" + lines.bytes;
   return Status::Ok();
 }
 
@@ -292,6 +315,42 @@ Status AppendHistoryWork(DosFs& fs, const std::string& work_name,
   // The commit wrote it under this name, every other case variant gone.
   Status deleted = fs.Delete(work_name);
   return deleted.IsNotFound() ? Status::Ok() : deleted;
+}
+
+Status PutHistoryLines(DosFs& fs, const HistoryLines& lines, bool force) {
+  std::unique_ptr<File> file;
+  Status opened = fs.Open(files::kHistory, OpenMode::kByteAccess, &file);
+  bool created = false;
+  if (opened.IsNotFound() && lines.offset == 0) {
+    opened = fs.Open(files::kHistory, OpenMode::kCreate, &file);
+    created = true;
+  }
+  // Gone since the lines were made: nothing of it to mend.
+  if (opened.IsNotFound()) return Status::Ok();
+  QV_RETURN_IF_ERROR(opened);
+  int64_t length = 0;
+  Status status = file->Length(&length);
+  std::string there;
+  size_t got = 0;
+  if (status.ok() && length > lines.offset) {
+    there.assign(std::min<int64_t>(length - lines.offset, lines.bytes.size()),
+                 '\0');
+    status = file->ReadAt(lines.offset, there.data(), there.size(), &got);
+    there.resize(got);
+  }
+  size_t missing = 0;
+  if (status.ok() && length >= lines.offset &&
+      StandsCutShort(there, lines.bytes, &missing))
+    status = file->WriteAt(lines.offset + int64_t(missing),
+                           std::string_view(lines.bytes).substr(missing));
+  if (status.ok() && force) status = file->Sync();
+  Status closed = file->Close();
+  QV_RETURN_IF_ERROR(status);
+  QV_RETURN_IF_ERROR(closed);
+  // A history these lines started may be new to its directory too.
+  if (force && (created || lines.offset == 0))
+    return fs.SyncDirectoryOf(files::kHistory);
+  return Status::Ok();
 }
 
 Status ReadHistory(DosFs& fs, const std::string& name,

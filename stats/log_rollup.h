@@ -34,6 +34,7 @@
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
 #include "platform/status.h"
+#include "stats/door_history.h"
 #include "stats/log_analysis.h"
 
 namespace quorvel {
@@ -47,11 +48,14 @@ struct RollUpPoint {
   uint64_t tail = kFingerprintStart;
 };
 
-// The record's bytes, and the points read back from them (false when they
-// are not a whole record).
-std::string RollUpRecordBytes(const std::vector<RollUpPoint>& points);
+// The record's bytes, and the points and history lines read back from them
+// (false when they are not a whole record).
+std::string RollUpRecordBytes(
+    const std::vector<RollUpPoint>& points,
+    const std::optional<HistoryLines>& history = std::nullopt);
 bool ParseRollUpRecord(const std::string& bytes,
-                       std::vector<RollUpPoint>* points);
+                       std::vector<RollUpPoint>* points,
+                       std::optional<HistoryLines>* history = nullptr);
 // Whether bytes are a whole record: what the commit's recovery asks.
 bool IsWholeRollUpRecord(const std::string& bytes);
 // The most bytes a record may have.
