@@ -87,6 +87,27 @@ TEST_F(ReadIn, PutsTheRollUpRecordsLinesInPlaceFirst) {
   EXPECT_EQ(Read("quorvel.dhy"), after);
 }
 
+// A read-in stopped after its work file was forced to the disk, on a
+// history that lost the roll-up record's lines (not forced yet): the
+// record's lines go in place first, then the read-in's after them.
+TEST_F(ReadIn, StoppedOneIsFinishedAfterTheRecordsLines) {
+  ArrangeBbs();
+  const std::string whole = *Read("quorvel.dhy");
+  const std::string head = HistoryHeader();
+  const std::string read_in = "2026-12-18,2026-12-21,\"GMQ\",2,50\r\n";
+  Write("quorvel.rup",
+        RollUpRecordBytes(
+            {}, HistoryLines{int64_t(head.size()), whole.substr(head.size())}));
+  Write("quorvel.dhw", std::to_string(whole.size()) + "\r\n" + read_in);
+  Write("quorvel.dhy", head);
+  screen_ = std::make_unique<RecordingScreen>();
+  testing::FixedClock clock("2026-12-21 11:00:00");
+  PagesEnv env{fs_.get(), screen_.get(), &clock};
+  ASSERT_EQ(RunPages(" doors.htm", env), 0) << screen_->output();
+  EXPECT_EQ(Read("quorvel.dhy"), whole + read_in);
+  EXPECT_FALSE(Exists("quorvel.dhw"));
+}
+
 // Without a history the read-in starts one.
 TEST_F(ReadIn, StartsAMissingHistory) {
   ArrangeBbs();

@@ -82,10 +82,13 @@ TEST(RollUpRecord, ADamagedOneIsNone) {
   std::string extra = whole;
   extra.insert(whole.find("END"), "80 0 0 0 - other.log\r\n");
   const std::string line = "2026-12-19,2026-12-20,\"GMQ\",3,41\r\n";
-  // A record with history lines whose count says `size`, its check right.
-  auto with_lines = [&](const std::string& lines, size_t size) {
+  // A record with history lines whose count says `size`, under the header
+  // of `version`, its check right.
+  auto with_lines = [&](const std::string& lines, size_t size,
+                        char version = '2') {
     std::string bytes = RollUpRecordBytes({{"sysop.log", "ab", 80, 7, 8, 9}},
                                           HistoryLines{0, lines});
+    bytes[16] = version;
     size_t at = bytes.find("HISTORY 0 ") + 10;
     bytes.replace(at, bytes.find("\r\n", at) - at, std::to_string(size));
     bytes = bytes.substr(0, bytes.rfind("END "));
@@ -107,12 +110,7 @@ TEST(RollUpRecord, ADamagedOneIsNone) {
       {"lines longer than said", with_lines(line + "x", line.size())},
       {"lines shorter than said", with_lines(line, line.size() + 1)},
       {"lines without their line end", with_lines(line.substr(0, 10), 10)},
-      {"lines in the first format",
-       [&] {
-         std::string bytes = with_lines(line, line.size());
-         bytes[16] = '1';
-         return bytes;
-       }()},
+      {"lines in the first format", with_lines(line, line.size(), '1')},
   };
   for (const auto& [what, bytes] : cases) {
     std::vector<RollUpPoint> points;

@@ -349,6 +349,12 @@ TEST_F(Durability, HistoryIsForcedBeforeTheRecordHoldingItsLastLinesGoes) {
   }
   ASSERT_LT(replaced, log.size()) << "the record was not replaced";
   EXPECT_LT(synced, replaced) << "the history is not forced before";
+  // Started by the last night's lines: its directory entry is forced too.
+  bool directory = false;
+  for (size_t i = synced; i < replaced; ++i)
+    directory |=
+        log[i].kind == Event::kSync && log[i].directory && log[i].path == here_;
+  EXPECT_TRUE(directory) << "the new history's directory is not forced";
   EXPECT_EQ(syncs, 1u);
   EXPECT_GT((long long)Contents("quorvel.dhy").size(), last_night);
 }
