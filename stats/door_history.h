@@ -9,19 +9,13 @@
 //   2026-12-19,2026-12-20,"GMQ",3,41
 //
 // Rewriting ten years of it every night would cost more than the rest of
-// the run, so a roll-up only adds its lines at the history's end, and they
-// ride in its commit (totals_commit.h) inside the roll-up record
-// quorvel.rup, with the history's length when they were made: their offset.
-// Once the record is in place they are written into the history at that
-// offset, without forcing it to the disk; until the next roll-up the record
-// is their copy on the disk. Whoever takes the directory's lock puts them
-// in place again where they are missing or cut short (a power cut), before
-// the history is judged; and the next roll-up forces the history to the
-// disk before its commit replaces the record. A roll-up that is
-// interrupted, recovered or repeated therefore records its day exactly
-// once. The read-in of rotated logs (qvstat) adds its lines after those,
-// through the work file quorvel.dhw: the offset on a first line, then the
-// lines, forced to the disk before they are written.
+// the run, so a roll-up only adds its lines at the history's end. They ride
+// in the roll-up record with their offset (the history's length when they
+// were made), are written into the history after the commit and put in
+// place again wherever they are missing or cut short: the whole rule is in
+// totals_commit.h. The read-in of rotated logs (qvstat) adds its lines
+// after those through the work file quorvel.dhw (the offset on a first
+// line, then the lines), forced to the disk before they are written.
 //
 // The report never needs the history: a missing one is started afresh, and
 // one whose first or last line is not as written here is renamed to
