@@ -54,12 +54,9 @@ const Follower kFollowers[] = {
 // The work file of a read-in's lines (or of a roll-up by an earlier
 // version): finished like a follower, after the record's lines are in
 // place. Its first megabyte is read.
-const Follower kHistoryWork = {files::kHistoryWork,
-                               files::kHistory,
-                               nullptr,
-                               IsWholeHistoryWork,
-                               1 << 20,
-                               AppendHistoryWork};
+const Follower kHistoryWork = {
+    files::kHistoryWork, files::kHistory, nullptr,
+    IsWholeHistoryWork,  1 << 20,         AppendHistoryWork};
 
 // The history lines a record's bytes hold, if any.
 std::optional<HistoryLines> LinesOf(const std::optional<std::string>& bytes) {
@@ -127,9 +124,7 @@ Status CommitTotals(DosFs& fs, const CommitBytes& bytes) {
   return Status::Ok();
 }
 
-Status ForceRecordedHistory(DosFs& fs) {
-  return PutRecordedLines(fs, true);
-}
+Status ForceRecordedHistory(DosFs& fs) { return PutRecordedLines(fs, true); }
 
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today) {
