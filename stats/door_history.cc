@@ -178,6 +178,27 @@ bool StandsCutShort(std::string_view there, std::string_view lines,
   return same < lines.size();
 }
 
+// Whether some of the lines are missing at their offset, where the history
+// holds them cut short (or holds nothing yet), and from which of their
+// bytes on.
+Status FindMissing(File& file, const HistoryLines& lines, bool* missing,
+                   size_t* from) {
+  *missing = false;
+  int64_t length = 0;
+  QV_RETURN_IF_ERROR(file.Length(&length));
+  // Shorter than the lines' offset: changed since, not theirs to mend.
+  if (length < lines.offset) return Status::Ok();
+  std::string there(
+      size_t(std::min<int64_t>(length - lines.offset, lines.bytes.size())),
+      '\0');
+  size_t got = 0;
+  QV_RETURN_IF_ERROR(
+      file.ReadAt(lines.offset, there.data(), there.size(), &got));
+  there.resize(got);
+  *missing = StandsCutShort(there, lines.bytes, from);
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string HistoryHeader() { return std::string(kHeader) + "\r\n"; }
@@ -319,30 +340,32 @@ Status AppendHistoryWork(DosFs& fs, const std::string& work_name,
 
 Status PutHistoryLines(DosFs& fs, const HistoryLines& lines, bool force) {
   std::unique_ptr<File> file;
-  Status opened = fs.Open(files::kHistory, OpenMode::kByteAccess, &file);
+  // Only read, unless it is forced: a run that finds the lines in place
+  // changes nothing, even in a history it may not write.
+  OpenMode mode = force ? OpenMode::kByteAccess : OpenMode::kRead;
+  Status opened = fs.Open(files::kHistory, mode, &file);
   bool created = false;
   if (opened.IsNotFound() && lines.offset == 0) {
-    opened = fs.Open(files::kHistory, OpenMode::kCreate, &file);
+    mode = OpenMode::kCreate;
+    opened = fs.Open(files::kHistory, mode, &file);
     created = true;
   }
   // Gone since the lines were made: nothing of it to mend.
   if (opened.IsNotFound()) return Status::Ok();
   QV_RETURN_IF_ERROR(opened);
-  int64_t length = 0;
-  Status status = file->Length(&length);
-  std::string there;
-  size_t got = 0;
-  if (status.ok() && length > lines.offset) {
-    there.assign(std::min<int64_t>(length - lines.offset, lines.bytes.size()),
-                 '\0');
-    status = file->ReadAt(lines.offset, there.data(), there.size(), &got);
-    there.resize(got);
+  size_t from = 0;
+  bool missing = false;
+  Status status = FindMissing(*file, lines, &missing, &from);
+  if (status.ok() && missing && mode == OpenMode::kRead) {
+    status = file->Close();
+    file.reset();
+    if (status.ok())
+      status = fs.Open(files::kHistory, OpenMode::kByteAccess, &file);
+    QV_RETURN_IF_ERROR(status);
   }
-  size_t missing = 0;
-  if (status.ok() && length >= lines.offset &&
-      StandsCutShort(there, lines.bytes, &missing))
-    status = file->WriteAt(lines.offset + int64_t(missing),
-                           std::string_view(lines.bytes).substr(missing));
+  if (status.ok() && missing)
+    status = file->WriteAt(lines.offset + int64_t(from),
+                           std::string_view(lines.bytes).substr(from));
   if (status.ok() && force) status = file->Sync();
   Status closed = file->Close();
   QV_RETURN_IF_ERROR(status);

@@ -14,6 +14,7 @@
 #include "stats/door_totals.h"
 #include "stats/log_rollup.h"
 #include "tests/fixed_clock.h"
+#include "tests/forwarding_fs.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -600,6 +601,44 @@ TEST_F(HistoryLines, LostToAPowerCutAreMendedFromTheRecord) {
     run("2026-12-21 00:05:00");
     EXPECT_EQ(Read("quorvel.dhy"), edited + next);
   }
+}
+
+// A file layer on which the history can only be read.
+class ReadOnlyHistoryFs : public testing::ForwardingFs {
+ public:
+  using ForwardingFs::ForwardingFs;
+  Status Open(const std::string& name, OpenMode mode,
+              std::unique_ptr<File>* file) override {
+    if (name == "quorvel.dhy" && mode != OpenMode::kRead)
+      return Status::IoError("quorvel.dhy: read only");
+    return ForwardingFs::Open(name, mode, file);
+  }
+};
+
+// A run that finds the record's lines in place only reads the history: a
+// history it may not write stops only a run that has to write it.
+TEST_F(HistoryLines, InPlaceAreOnlyRead) {
+  Write("config.tg", std::string(400, '\0'));
+  Write("quorvel.lst", "GMQ * Quiz\r\n");
+  Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
+  Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
+  Write("quorvel.dmf", "12-20-2026\r\n");
+  Write("quorvel.rup",
+        RollUpRecordBytes(
+            {}, quorvel::HistoryLines{int64_t(kHistoryHead.size()), kDay19}));
+  auto host = MakeHostFs();
+  ReadOnlyHistoryFs read_only(host.get());
+  auto run = [&] {
+    RecordingScreen screen;
+    testing::FixedClock clock("2026-12-20 12:00:00");
+    StatsEnv env{&read_only, &screen, &clock};
+    return RunStats(" out.txt", env);
+  };
+  Write("quorvel.dhy", kHistoryHead + kDay19);
+  EXPECT_EQ(run(), 0);
+  Write("quorvel.dhy", kHistoryHead);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(Read("quorvel.dhy"), kHistoryHead);
 }
 
 // Each roll-up adds one line a door, a door without uses too, dated by the
