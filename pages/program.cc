@@ -20,6 +20,7 @@
 #include "stats/door_list.h"
 #include "stats/files.h"
 #include "stats/program.h"
+#include "stats/totals_commit.h"
 
 namespace quorvel {
 namespace {
@@ -154,6 +155,9 @@ std::optional<Ending> PagesRun::ReadIn() {
 
 Status PagesRun::Write() {
   DosFs& fs = *env_.fs;
+  // A stopped roll-up is finished first, as quorvel would: the history's
+  // last lines may stand only in the roll-up record.
+  QV_RETURN_IF_ERROR(RecoverInterruptedCommit(fs));
   env_.screen->WriteLine(pages_msg::kReading);
   std::vector<HistoryEntry> history;
   QV_RETURN_IF_ERROR(ReadHistory(fs, files::kHistory, &history));

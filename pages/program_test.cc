@@ -6,6 +6,7 @@
 
 #include "pages/test_history.h"
 #include "platform/screen.h"
+#include "stats/log_rollup.h"
 #include "tests/fixed_clock.h"
 #include "tests/temp_cwd.h"
 
@@ -124,6 +125,24 @@ TEST_F(QvstatRun, DamagedHistoryIsNamedAndNothingIsWritten) {
       << screen_->output();
   EXPECT_EQ(Read("DOORS.HTM"), "the page before");
   EXPECT_FALSE(Exists("QVHIST.CSV"));
+}
+
+// The history's last lines, cut short by a power cut after quorvel's
+// roll-up, are mended from the roll-up record before the history is read.
+TEST_F(QvstatRun, MendsTheHistoryFromTheRollUpRecord) {
+  ArrangeBbs();
+  const std::string whole = *Read("quorvel.dhy");
+  const std::string lines =
+      "2026-12-21,2026-12-22,\"LORD\",3,9\r\n"
+      "2026-12-21,2026-12-22,\"TW\",1,2\r\n";
+  Write("quorvel.rup",
+        RollUpRecordBytes({}, HistoryLines{int64_t(whole.size()), lines}));
+  Write("quorvel.dhy", whole + lines.substr(0, 40));
+  ASSERT_EQ(Run(" doors.htm"), 0) << screen_->output();
+  EXPECT_EQ(Read("quorvel.dhy"), whole + lines);
+  const std::string csv = Read("QVHIST.CSV").value_or("");
+  EXPECT_NE(csv.find("2026-12-21,2026-12-22,\"TW\""), std::string::npos)
+      << csv.substr(csv.size() - 200);
 }
 
 // No history yet: the pages say so, and are written all the same.

@@ -5,6 +5,7 @@
 #include "pages/program.h"
 #include "platform/screen.h"
 #include "stats/door_history.h"
+#include "stats/log_rollup.h"
 #include "tests/fixed_clock.h"
 #include "tests/temp_cwd.h"
 
@@ -61,6 +62,50 @@ TEST_F(ReadIn, AddsEachMissingDayOnce) {
   EXPECT_NE(screen_->output().find("\xFE 0 days read into the history, 2 it "
                                    "held already\n"),
             std::string::npos);
+}
+
+// The last roll-up's lines, cut short in the history by a power cut, are
+// put in place from the roll-up record first; the read-in's lines follow
+// them, and a later run finds the record's lines where it put them.
+TEST_F(ReadIn, PutsTheRollUpRecordsLinesInPlaceFirst) {
+  ArrangeBbs();
+  const std::string whole = *Read("quorvel.dhy");
+  const std::string head = HistoryHeader();
+  Write("quorvel.rup",
+        RollUpRecordBytes(
+            {}, HistoryLines{int64_t(head.size()), whole.substr(head.size())}));
+  Write("quorvel.dhy", whole.substr(0, head.size() + 12));
+  ASSERT_EQ(Run(), 0) << screen_->output();
+  const std::string after = whole +
+                            "2026-12-18,2026-12-21,\"GMQ\",2,50\r\n"
+                            "2026-12-18,2026-12-21,\"WH\",0,0\r\n";
+  EXPECT_EQ(Read("quorvel.dhy"), after);
+  screen_ = std::make_unique<RecordingScreen>();
+  testing::FixedClock clock("2026-12-21 11:00:00");
+  PagesEnv env{fs_.get(), screen_.get(), &clock};
+  ASSERT_EQ(RunPages(" doors.htm", env), 0) << screen_->output();
+  EXPECT_EQ(Read("quorvel.dhy"), after);
+}
+
+// A read-in stopped after its work file was forced to the disk, on a
+// history that lost the roll-up record's lines (not forced yet): the
+// record's lines go in place first, then the read-in's after them.
+TEST_F(ReadIn, StoppedOneIsFinishedAfterTheRecordsLines) {
+  ArrangeBbs();
+  const std::string whole = *Read("quorvel.dhy");
+  const std::string head = HistoryHeader();
+  const std::string read_in = "2026-12-18,2026-12-21,\"GMQ\",2,50\r\n";
+  Write("quorvel.rup",
+        RollUpRecordBytes(
+            {}, HistoryLines{int64_t(head.size()), whole.substr(head.size())}));
+  Write("quorvel.dhw", std::to_string(whole.size()) + "\r\n" + read_in);
+  Write("quorvel.dhy", head);
+  screen_ = std::make_unique<RecordingScreen>();
+  testing::FixedClock clock("2026-12-21 11:00:00");
+  PagesEnv env{fs_.get(), screen_.get(), &clock};
+  ASSERT_EQ(RunPages(" doors.htm", env), 0) << screen_->output();
+  EXPECT_EQ(Read("quorvel.dhy"), whole + read_in);
+  EXPECT_FALSE(Exists("quorvel.dhw"));
 }
 
 // Without a history the read-in starts one.

@@ -164,6 +164,41 @@ Status WriteHistoryAt(DosFs& fs, const std::string& name, int64_t offset,
   return closed;
 }
 
+// Whether the bytes found at the lines' offset are the lines cut short: a
+// first part of them, then nothing or only NULs (what a power cut can leave
+// of an append). *from is where the lines stop standing; at its end, they
+// are all there.
+bool StandsCutShort(std::string_view there, std::string_view lines,
+                    size_t* from) {
+  size_t same = 0;
+  while (same < there.size() && there[same] == lines[same]) ++same;
+  for (size_t i = same; i < there.size(); ++i)
+    if (there[i] != '\0') return false;
+  *from = same;
+  return same < lines.size();
+}
+
+// Whether some of the lines are missing at their offset, where the history
+// holds them cut short (or holds nothing yet), and from which of their
+// bytes on.
+Status FindMissing(File& file, const HistoryLines& lines, bool* missing,
+                   size_t* from) {
+  *missing = false;
+  int64_t length = 0;
+  QV_RETURN_IF_ERROR(file.Length(&length));
+  // Shorter than the lines' offset: changed since, not theirs to mend.
+  if (length < lines.offset) return Status::Ok();
+  std::string there(
+      size_t(std::min<int64_t>(length - lines.offset, lines.bytes.size())),
+      '\0');
+  size_t got = 0;
+  QV_RETURN_IF_ERROR(
+      file.ReadAt(lines.offset, there.data(), there.size(), &got));
+  there.resize(got);
+  *missing = StandsCutShort(there, lines.bytes, from);
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string HistoryHeader() { return std::string(kHeader) + "\r\n"; }
@@ -246,17 +281,26 @@ std::string HistoryDay(const std::string& marker_line,
   return IsoFromDayNumber(DayNumber(IsoDate(today)) - 1);
 }
 
-Status HistoryWorkBytes(DosFs& fs, Screen& screen,
-                        const std::vector<HistoryEntry>& entries,
-                        std::string* work) {
+Status NewHistoryLines(DosFs& fs, Screen& screen,
+                       const std::vector<HistoryEntry>& entries,
+                       HistoryLines* lines) {
   HistoryState state;
   int64_t length = 0;
   QV_RETURN_IF_ERROR(LookAtHistory(fs, &state, &length));
   if (state == HistoryState::kDamaged) QV_RETURN_IF_ERROR(SetAside(fs, screen));
   if (state != HistoryState::kWhole) length = 0;
-  *work = std::to_string(length) + "\r\n";
-  if (length == 0) *work += HistoryHeader();
-  for (const HistoryEntry& entry : entries) *work += HistoryLine(entry);
+  lines->offset = length;
+  lines->bytes = length == 0 ? HistoryHeader() : "";
+  for (const HistoryEntry& entry : entries) lines->bytes += HistoryLine(entry);
+  return Status::Ok();
+}
+
+Status HistoryWorkBytes(DosFs& fs, Screen& screen,
+                        const std::vector<HistoryEntry>& entries,
+                        std::string* work) {
+  HistoryLines lines;
+  QV_RETURN_IF_ERROR(NewHistoryLines(fs, screen, entries, &lines));
+  *work = std::to_string(lines.offset) + "\r\n" + lines.bytes;
   return Status::Ok();
 }
 
@@ -292,6 +336,44 @@ Status AppendHistoryWork(DosFs& fs, const std::string& work_name,
   // The commit wrote it under this name, every other case variant gone.
   Status deleted = fs.Delete(work_name);
   return deleted.IsNotFound() ? Status::Ok() : deleted;
+}
+
+Status PutHistoryLines(DosFs& fs, const HistoryLines& lines, bool force) {
+  std::unique_ptr<File> file;
+  // Only read, unless it is forced: a run that finds the lines in place
+  // changes nothing, even in a history it may not write.
+  OpenMode mode = force ? OpenMode::kByteAccess : OpenMode::kRead;
+  Status opened = fs.Open(files::kHistory, mode, &file);
+  bool created = false;
+  if (opened.IsNotFound() && lines.offset == 0) {
+    mode = OpenMode::kCreate;
+    opened = fs.Open(files::kHistory, mode, &file);
+    created = true;
+  }
+  // Gone since the lines were made: nothing of it to mend.
+  if (opened.IsNotFound()) return Status::Ok();
+  QV_RETURN_IF_ERROR(opened);
+  size_t from = 0;
+  bool missing = false;
+  Status status = FindMissing(*file, lines, &missing, &from);
+  if (status.ok() && missing && mode == OpenMode::kRead) {
+    status = file->Close();
+    file.reset();
+    if (status.ok())
+      status = fs.Open(files::kHistory, OpenMode::kByteAccess, &file);
+    QV_RETURN_IF_ERROR(status);
+  }
+  if (status.ok() && missing)
+    status = file->WriteAt(lines.offset + int64_t(from),
+                           std::string_view(lines.bytes).substr(from));
+  if (status.ok() && force) status = file->Sync();
+  Status closed = file->Close();
+  QV_RETURN_IF_ERROR(status);
+  QV_RETURN_IF_ERROR(closed);
+  // A history these lines started may be new to its directory too.
+  if (force && (created || lines.offset == 0))
+    return fs.SyncDirectoryOf(files::kHistory);
+  return Status::Ok();
 }
 
 Status ReadHistory(DosFs& fs, const std::string& name,

@@ -8,13 +8,14 @@
 //   day,rolled up,door key,uses,minutes
 //   2026-12-19,2026-12-20,"GMQ",3,41
 //
-// The history joins the roll-up's commit (totals_commit.h). Rewriting ten
-// years of it every night would cost more than the rest of the run, so its
-// work file quorvel.dhw holds only the roll-up's new lines, after a first
-// line with the history's length when they were written: putting it in
-// place writes them at that offset, unless they already stand there. A
-// roll-up that is interrupted, recovered or repeated therefore records its
-// day exactly once.
+// Rewriting ten years of it every night would cost more than the rest of
+// the run, so a roll-up only adds its lines at the history's end. They ride
+// in the roll-up record with their offset (the history's length when they
+// were made), are written into the history after the commit and put in
+// place again wherever they are missing or cut short: the whole rule is in
+// totals_commit.h. The read-in of rotated logs (qvstat) adds its lines
+// after those through the work file quorvel.dhw (the offset on a first
+// line, then the lines), forced to the disk before they are written.
 //
 // The report never needs the history: a missing one is started afresh, and
 // one whose first or last line is not as written here is renamed to
@@ -63,8 +64,29 @@ bool IsIsoDate(std::string_view text);
 std::string HistoryDay(const std::string& marker_line,
                        const std::string& today);
 
-// The work file's bytes for a roll-up's entries. Looks at the history's
-// first and last lines only; sets a damaged one aside, with its warning.
+// A roll-up's lines, or a read-in's, and where they go: the history's
+// length when they were made (0 for a new history; then they start with the
+// first line).
+struct HistoryLines {
+  int64_t offset = 0;
+  std::string bytes;  // whole lines, CR LF each
+  bool operator==(const HistoryLines&) const = default;
+};
+
+// The lines of entries, at the history's end. Looks at the history's first
+// and last lines only; sets a damaged one aside, with its warning.
+Status NewHistoryLines(DosFs& fs, Screen& screen,
+                       const std::vector<HistoryEntry>& entries,
+                       HistoryLines* lines);
+
+// Puts the lines of a roll-up record in quorvel.dhy where they are missing
+// or cut short; a history shorter than their offset, or holding other
+// bytes there, was changed since and stays. With force, the history is then
+// forced to the disk (a new one with its directory entry).
+Status PutHistoryLines(DosFs& fs, const HistoryLines& lines, bool force);
+
+// The work file's bytes for a read-in's entries: the offset's line, then
+// the lines as NewHistoryLines makes them.
 Status HistoryWorkBytes(DosFs& fs, Screen& screen,
                         const std::vector<HistoryEntry>& entries,
                         std::string* work);

@@ -22,8 +22,8 @@ inline constexpr char kRollUpRecordWork[] = "quorvel.ruw";
 // A copy of the totals, and its work file while it is replaced.
 inline constexpr char kTotalsBackup[] = "quorvel.dab";
 inline constexpr char kTotalsBackupWork[] = "quorvel.dbw";
-// The door history, the work file of a roll-up's lines, and where a
-// damaged history is kept.
+// The door history, the work file of a read-in's lines (a roll-up's ride
+// in the roll-up record), and where a damaged history is kept.
 inline constexpr char kHistory[] = "quorvel.dhy";
 inline constexpr char kHistoryWork[] = "quorvel.dhw";
 inline constexpr char kHistoryAside[] = "quorvel.dhx";

@@ -18,7 +18,11 @@
 namespace quorvel {
 namespace {
 
-constexpr char kHeader[] = "QUORVEL ROLL-UP 1";
+// The header a record is written with, and that of the first format, still
+// read: the same without the history's lines.
+constexpr char kHeader[] = "QUORVEL ROLL-UP 2";
+constexpr char kFirstHeader[] = "QUORVEL ROLL-UP 1";
+constexpr char kHistoryWord[] = "HISTORY ";
 constexpr char kEnd[] = "END ";
 constexpr int64_t kSample = 4096;
 constexpr size_t kChunk = 64 * 1024;
@@ -302,20 +306,44 @@ Status HoldBackOpenEnd(File& file, const std::vector<std::string>& keys,
 
 }  // namespace
 
-std::string RollUpRecordBytes(const std::vector<RollUpPoint>& points) {
+std::string RollUpRecordBytes(const std::vector<RollUpPoint>& points,
+                              const std::optional<HistoryLines>& history) {
   std::string bytes = std::string(kHeader) + "\r\n";
   for (const RollUpPoint& p : points)
     bytes += std::to_string(p.length) + " " + Hex64(p.fingerprint) + " " +
              Hex64(p.head) + " " + Hex64(p.tail) + " " + HexBytes(p.identity) +
              " " + OneLine(p.log) + "\r\n";
+  if (history)
+    bytes += kHistoryWord + std::to_string(history->offset) + " " +
+             std::to_string(history->bytes.size()) + "\r\n" + history->bytes;
   uint64_t check = Fingerprint(kFingerprintStart, bytes.data(), bytes.size());
   return bytes + kEnd + std::to_string(points.size()) + " " + Hex64(check) +
          "\r\n";
 }
 
+namespace {
+
+// The history's section, from its line on: the offset, the count of bytes
+// and those bytes, whole lines, up to the end line.
+bool ParseHistorySection(const std::string& line, std::string_view after,
+                         HistoryLines* history) {
+  std::vector<std::string> w = Words(line.substr(sizeof kHistoryWord - 1), 2);
+  int64_t size = 0;
+  if (w.size() != 2 || !ParseCount(w[0], &history->offset) ||
+      !ParseCount(w[1], &size) || size != int64_t(after.size()) ||
+      !after.ends_with("\r\n"))
+    return false;
+  history->bytes.assign(after);
+  return true;
+}
+
+}  // namespace
+
 bool ParseRollUpRecord(const std::string& bytes,
-                       std::vector<RollUpPoint>* points) {
+                       std::vector<RollUpPoint>* points,
+                       std::optional<HistoryLines>* history) {
   points->clear();
+  std::optional<HistoryLines> lines;
   if (bytes.size() > kRollUpRecordLimit || bytes.size() < 2 ||
       bytes.substr(bytes.size() - 2) != "\r\n")
     return false;
@@ -330,23 +358,29 @@ bool ParseRollUpRecord(const std::string& bytes,
       !ParseHex64(end[2], &check) ||
       check != Fingerprint(kFingerprintStart, bytes.data(), end_line))
     return false;
-  std::string body = bytes.substr(0, end_line);
-  size_t from = 0;
-  bool first = true;
+  const std::string_view body(bytes.data(), end_line);
+  size_t from = body.find("\r\n");
+  if (from == std::string::npos) return false;
+  const std::string_view header = body.substr(0, from);
+  from += 2;
+  const bool first_format = header == kFirstHeader;
+  if (header != kHeader && !first_format) return false;
   while (from < body.size()) {
     size_t cr = body.find("\r\n", from);
-    std::string line = body.substr(from, cr - from);
+    std::string line(body.substr(from, cr - from));
     from = cr + 2;
-    if (first) {
-      if (line != kHeader) return false;
-      first = false;
-      continue;
+    if (!first_format && line.starts_with(kHistoryWord)) {
+      lines.emplace();
+      if (!ParseHistorySection(line, body.substr(from), &*lines)) return false;
+      break;
     }
     RollUpPoint point;
     if (!ParsePoint(line, &point)) return false;
     points->push_back(point);
   }
-  return !first && int64_t(points->size()) == count;
+  if (int64_t(points->size()) != count) return false;
+  if (history) *history = std::move(lines);
+  return true;
 }
 
 bool IsWholeRollUpRecord(const std::string& bytes) {

@@ -17,12 +17,19 @@
 // left past the new roll-up point, to count once, with its time, when the
 // time line has come.
 //
+// The record also carries the roll-up's lines of the door history, which
+// are on the disk with it (the rule is in totals_commit.h).
+//
 // The record is text, CR LF lines:
-//   QUORVEL ROLL-UP 1
+//   QUORVEL ROLL-UP 2
 //   LENGTH FINGERPRINT HEAD TAIL IDENTITY NAME     one line a log
+//   HISTORY OFFSET SIZE                            when it has history lines
+//   the history's lines, SIZE bytes as they go into quorvel.dhy at OFFSET
 //   END COUNT CHECK
-// the numbers in hex but LENGTH and COUNT, IDENTITY the host's identity in
-// hex ("-" for none), CHECK the fingerprint of every byte before its line.
+// the numbers in hex but LENGTH, OFFSET, SIZE and COUNT, IDENTITY the
+// host's identity in hex ("-" for none), COUNT the logs', CHECK the
+// fingerprint of every byte before its line. A record of the first format
+// ("QUORVEL ROLL-UP 1", no history lines) is still read.
 #ifndef STATS_LOG_ROLLUP_H_
 #define STATS_LOG_ROLLUP_H_
 
@@ -34,6 +41,7 @@
 #include "platform/dos_fs.h"
 #include "platform/screen.h"
 #include "platform/status.h"
+#include "stats/door_history.h"
 #include "stats/log_analysis.h"
 
 namespace quorvel {
@@ -47,11 +55,14 @@ struct RollUpPoint {
   uint64_t tail = kFingerprintStart;
 };
 
-// The record's bytes, and the points read back from them (false when they
-// are not a whole record).
-std::string RollUpRecordBytes(const std::vector<RollUpPoint>& points);
+// The record's bytes, and the points and history lines read back from them
+// (false when they are not a whole record).
+std::string RollUpRecordBytes(
+    const std::vector<RollUpPoint>& points,
+    const std::optional<HistoryLines>& history = std::nullopt);
 bool ParseRollUpRecord(const std::string& bytes,
-                       std::vector<RollUpPoint>* points);
+                       std::vector<RollUpPoint>* points,
+                       std::optional<HistoryLines>* history = nullptr);
 // Whether bytes are a whole record: what the commit's recovery asks.
 bool IsWholeRollUpRecord(const std::string& bytes);
 // The most bytes a record may have.

@@ -16,6 +16,18 @@
 namespace quorvel {
 namespace {
 
+// A record as the first format wrote it: no history's lines.
+std::string FirstFormat(const std::vector<RollUpPoint>& points) {
+  std::string bytes = RollUpRecordBytes(points);
+  bytes = bytes.substr(0, bytes.rfind("END "));
+  bytes.replace(0, 17, "QUORVEL ROLL-UP 1");
+  char check[17];
+  std::snprintf(check, sizeof check, "%016llx",
+                (unsigned long long)Fingerprint(kFingerprintStart, bytes.data(),
+                                                bytes.size()));
+  return bytes + "END " + std::to_string(points.size()) + " " + check + "\r\n";
+}
+
 TEST(RollUpRecord, ReadsBackWhatWasWritten) {
   std::vector<RollUpPoint> points = {
       {"LOGS\\sysop.log", std::string("\x01\x00 id", 5), 1234, 1, 2, 3},
@@ -35,6 +47,31 @@ TEST(RollUpRecord, ReadsBackWhatWasWritten) {
   EXPECT_TRUE(back.empty());
 }
 
+// The roll-up's lines of the history ride in the record as they are, with
+// their offset; a record of the first format, which has none, still reads.
+TEST(RollUpRecord, CarriesTheHistorysLines) {
+  const std::vector<RollUpPoint> points = {{"sysop.log", "ab", 80, 7, 8, 9}};
+  const HistoryLines lines{1234,
+                           "2026-12-19,2026-12-20,\"G\r\nQ\",3,41\r\n"
+                           "2026-12-19,2026-12-20,\"END 1\",0,0\r\n"};
+  const std::string bytes = RollUpRecordBytes(points, lines);
+  EXPECT_TRUE(bytes.starts_with("QUORVEL ROLL-UP 2\r\n"));
+  std::vector<RollUpPoint> back;
+  std::optional<HistoryLines> back_lines;
+  ASSERT_TRUE(ParseRollUpRecord(bytes, &back, &back_lines));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].length, 80);
+  EXPECT_EQ(back_lines, lines);
+  ASSERT_TRUE(ParseRollUpRecord(RollUpRecordBytes(points), &back, &back_lines));
+  EXPECT_FALSE(back_lines);
+  const std::string first = FirstFormat(points);
+  EXPECT_TRUE(first.starts_with("QUORVEL ROLL-UP 1\r\n"));
+  back_lines = lines;
+  ASSERT_TRUE(ParseRollUpRecord(first, &back, &back_lines));
+  EXPECT_EQ(back.size(), 1u);
+  EXPECT_FALSE(back_lines);
+}
+
 // Whatever is not a record as a commit writes it is no record: a cut, a
 // changed byte, a line more or less.
 TEST(RollUpRecord, ADamagedOneIsNone) {
@@ -44,6 +81,23 @@ TEST(RollUpRecord, ADamagedOneIsNone) {
   flipped[whole.find("80")] = '9';
   std::string extra = whole;
   extra.insert(whole.find("END"), "80 0 0 0 - other.log\r\n");
+  const std::string line = "2026-12-19,2026-12-20,\"GMQ\",3,41\r\n";
+  // A record with history lines whose count says `size`, under the header
+  // of `version`, its check right.
+  auto with_lines = [&](const std::string& lines, size_t size,
+                        char version = '2') {
+    std::string bytes = RollUpRecordBytes({{"sysop.log", "ab", 80, 7, 8, 9}},
+                                          HistoryLines{0, lines});
+    bytes[16] = version;
+    size_t at = bytes.find("HISTORY 0 ") + 10;
+    bytes.replace(at, bytes.find("\r\n", at) - at, std::to_string(size));
+    bytes = bytes.substr(0, bytes.rfind("END "));
+    char check[17];
+    std::snprintf(check, sizeof check, "%016llx",
+                  (unsigned long long)Fingerprint(kFingerprintStart,
+                                                  bytes.data(), bytes.size()));
+    return bytes + "END 1 " + check + "\r\n";
+  };
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"cut short", whole.substr(0, whole.size() - 3)},
@@ -52,6 +106,11 @@ TEST(RollUpRecord, ADamagedOneIsNone) {
       {"a line more", extra},
       {"the header only", "QUORVEL ROLL-UP 1\r\n"},
       {"twice", whole + whole},
+      {"another version", "QUORVEL ROLL-UP 3" + whole.substr(17)},
+      {"lines longer than said", with_lines(line + "x", line.size())},
+      {"lines shorter than said", with_lines(line, line.size() + 1)},
+      {"lines without their line end", with_lines(line.substr(0, 10), 10)},
+      {"lines in the first format", with_lines(line, line.size(), '1')},
   };
   for (const auto& [what, bytes] : cases) {
     std::vector<RollUpPoint> points;
@@ -59,6 +118,7 @@ TEST(RollUpRecord, ADamagedOneIsNone) {
     EXPECT_FALSE(IsWholeRollUpRecord(bytes)) << what;
   }
   EXPECT_TRUE(IsWholeRollUpRecord(whole));
+  EXPECT_TRUE(IsWholeRollUpRecord(with_lines(line, line.size())));
 }
 
 class Screenless : public Screen {
@@ -298,6 +358,9 @@ TEST_F(RollUpRuns, ARotatedOrReplacedLogIsReadWhole) {
        Totals(2, 4, 3, 16), "is missing"},
       {"record damaged", std::string(kMorning) + kEvening, "damaged",
        Totals(2, 4, 3, 16), "is damaged"},
+      // A record an earlier version wrote still tells the roll-up point.
+      {"record of the first format", std::string(kMorning) + kEvening,
+       "first format", Totals(1, 2, 2, 13), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,6 +372,11 @@ TEST_F(RollUpRuns, ARotatedOrReplacedLogIsReadWhole) {
     Write("sysop.log", c.new_log);
     if (c.record == "missing") std::remove("quorvel.rup");
     if (c.record == "damaged") Write("quorvel.rup", "QUORVEL ROLL-UP 1\r\n");
+    if (c.record == "first format") {
+      std::vector<RollUpPoint> points;
+      ASSERT_TRUE(ParseRollUpRecord(Read("quorvel.rup").value_or(""), &points));
+      Write("quorvel.rup", FirstFormat(points));
+    }
     Screenless run = Run(kDay3);
     EXPECT_EQ(Read("quorvel.dax"), c.totals);
     size_t warned = run.output.find("quorvel.rup");

@@ -267,15 +267,14 @@ Status StatsRun::Steps() {
     next_points.push_back(log_day.point);
   }
   if (report.new_day)
-    report.rollup_record =
-        RollUpRecordBytes(KeepOthers(points, std::move(next_points)));
+    report.rollup_points = KeepOthers(points, std::move(next_points));
   for (const std::string& line : doors.lines)
     report.display_names.push_back(DisplayName(line));
   report.keys = keys;
   report.list_lines = doors.line_numbers;
   QV_RETURN_IF_ERROR(WriteUsageReport(fs, *env_.screen, *env_.clock, report));
-  std::vector<RollUpPoint> rolled;
-  if (report.new_day && ParseRollUpRecord(*report.rollup_record, &rolled)) {
+  if (report.new_day) {
+    const std::vector<RollUpPoint>& rolled = report.rollup_points;
     for (size_t i = 0; i < logs_.size(); ++i)
       env_.screen->WriteLine(msg::kRolledUpPrefix + OneLine(logs_[i]) +
                              msg::kRolledUpMiddle +

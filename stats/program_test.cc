@@ -14,6 +14,7 @@
 #include "stats/door_totals.h"
 #include "stats/log_rollup.h"
 #include "tests/fixed_clock.h"
+#include "tests/forwarding_fs.h"
 #include "tests/temp_cwd.h"
 
 namespace quorvel {
@@ -156,6 +157,9 @@ struct Scenario {
   std::string marker;        // "" for none
   std::string kept = "";     // quorvel.dab, "" for none
   std::string history = "";  // "" for none
+  // The history's lines the roll-up record holds, right after the
+  // history's first line; "" for none.
+  std::string recorded = "";
 };
 
 const Scenario kScenarios[] = {
@@ -192,7 +196,20 @@ const Scenario kScenarios[] = {
     {"new day, a damaged history", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
      TotalsFileBytes({{"WH", 20, 200}, {"GMQ", 10, 100}}), "12-19-2026\r\n", "",
      "day,rolled up,door key,uses,minutes\r\n2026-12-18,cut sh"},
+    // ... and the last roll-up's lines, cut short by a power cut, are
+    // mended from the roll-up record first.
+    {"new day, the last lines cut short", "WH * Word Hunt\r\nGMQ * Quiz\r\n",
+     TotalsFileBytes({{"WH", 20, 200}, {"GMQ", 10, 100}}), "12-19-2026\r\n", "",
+     "day,rolled up,door key,uses,minutes\r\n2026-12-18,2026-1",
+     "2026-12-18,2026-12-19,\"WH\",2,20\r\n2026-12-18,2026-12-19,\"GMQ\",0,"
+     "0\r\n"},
 };
+
+// The history as the roll-up record mends it.
+std::optional<std::string> Mended(const Scenario& s) {
+  if (s.recorded.empty()) return std::nullopt;
+  return HistoryHeader() + s.recorded;
+}
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what; }
 
@@ -236,7 +253,10 @@ class RunUnderFaults : public testing::TempCwd,
     if (!s.kept.empty()) Write("quorvel.dab", s.kept);
     if (!s.history.empty()) Write("quorvel.dhy", s.history);
     // Nothing of this log rolled up yet.
-    if (!s.totals.empty()) Write("quorvel.rup", RollUpRecordBytes({}));
+    std::optional<quorvel::HistoryLines> lines;
+    if (!s.recorded.empty())
+      lines = {int64_t(HistoryHeader().size()), s.recorded};
+    if (!s.totals.empty()) Write("quorvel.rup", RollUpRecordBytes({}, lines));
   }
 
   static int Run(DosFs& fs, RecordingScreen* screen) {
@@ -262,6 +282,14 @@ class RunUnderFaults : public testing::TempCwd,
     before_history_ = Read("quorvel.dhy");
     ASSERT_EQ(CleanRun(), 0);
     after_one_ = Now();
+    if (std::optional<std::string> mended = Mended(GetParam())) {
+      // The record's lines, then the day's: nothing set aside.
+      ASSERT_TRUE(after_one_.history);
+      EXPECT_EQ(after_one_.history->substr(0, mended->size()), *mended);
+      const std::string day = after_one_.history->substr(mended->size());
+      EXPECT_EQ(std::count(day.begin(), day.end(), '\n'), 2) << day;
+      EXPECT_FALSE(after_one_.aside);
+    }
     kept_ = Read("quorvel.dab");
     if (!GetParam().kept.empty()) {
       // The door came back, with the day's use on top on a new day.
@@ -290,10 +318,12 @@ class RunUnderFaults : public testing::TempCwd,
     std::optional<std::string> totals = Read("quorvel.dax");
     EXPECT_TRUE(totals == before_ || totals == after_one_.totals)
         << ::testing::PrintToString(totals);
-    // Uncommitted totals leave the history as it was, or set aside.
+    // Uncommitted totals leave the history as it was (or as the record
+    // mends it), or set aside.
     if (Exists("quorvel.tmp")) {
       std::optional<std::string> history = Read("quorvel.dhy");
-      EXPECT_TRUE(!history || history == before_history_)
+      EXPECT_TRUE(!history || history == before_history_ ||
+                  history == Mended(GetParam()))
           << ::testing::PrintToString(history);
     }
     EXPECT_EQ(CleanRun(), 0);
@@ -453,10 +483,16 @@ TEST_F(DroppedTotalsCopy, IsOnTheDiskBeforeTheTotalsThatDropThem) {
 
 class HistoryLines : public testing::TempCwd {};
 
-// The day's lines of the history are written and forced to the disk after
-// the totals go in place, and only then is their work file removed: a
-// stopped run finds either the work file or the lines on the disk.
-TEST_F(HistoryLines, AreOnTheDiskBeforeTheirWorkFileGoes) {
+const std::string kHistoryHead = "day,rolled up,door key,uses,minutes\r\n";
+const std::string kDay18 = "2026-12-18,2026-12-19,\"GMQ\",1,1\r\n";
+const std::string kDay19 = "2026-12-19,2026-12-20,\"GMQ\",1,2\r\n";
+
+// The day's lines of the history ride in the roll-up record, and no work
+// file of the history is made. The record about to be replaced holds the
+// last night's lines, here cut short in the history by a power cut: they are
+// put in place and the history forced to the disk before the commit; the
+// new lines are written after it, the history not forced again.
+TEST_F(HistoryLines, AreOnTheDiskBeforeTheRecordHoldingThemIsReplaced) {
   auto host = MakeHostFs();
   std::vector<std::string> calls = CallsOfARun(*host, [&] {
     for (const char* name : {"quorvel.tmp", "quorvel.dmt", "quorvel.dhw",
@@ -467,23 +503,142 @@ TEST_F(HistoryLines, AreOnTheDiskBeforeTheirWorkFileGoes) {
     Write("quorvel.lst", "GMQ * Quiz\r\n");
     Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
     Write("quorvel.dmf", "12-19-2026\r\n");
-    Write("quorvel.dhy", "day,rolled up,door key,uses,minutes\r\n");
+    Write("quorvel.rup", RollUpRecordBytes({}, quorvel::HistoryLines{
+                                                   0, kHistoryHead + kDay18}));
+    Write("quorvel.dhy", kHistoryHead + kDay18.substr(0, 9));
   });
   auto at = [&](const std::string& call, size_t from = 0) {
     auto found = std::find(calls.begin() + from, calls.end(), call);
     EXPECT_NE(found, calls.end()) << call;
     return size_t(found - calls.begin());
   };
-  size_t work_synced = at("fsync quorvel.dhw");
-  size_t committed = at("rename quorvel.tmp");
-  size_t written = at("write quorvel.dhy", committed);
-  size_t synced = at("fsync quorvel.dhy", written);
-  size_t gone = at("delete quorvel.dhw", synced);
-  at("sync directory", gone);
-  EXPECT_LT(work_synced, committed);
-  EXPECT_EQ(Read("quorvel.dhy"),
-            "day,rolled up,door key,uses,minutes\r\n"
-            "2026-12-19,2026-12-20,\"GMQ\",1,2\r\n");
+  size_t mended = at("write quorvel.dhy");
+  size_t forced = at("fsync quorvel.dhy", mended);
+  size_t committed = at("rename quorvel.tmp", forced);
+  size_t replaced = at("rename quorvel.ruw", committed);
+  size_t written = at("write quorvel.dhy", replaced);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fsync quorvel.dhy"), 1);
+  EXPECT_EQ(
+      std::find(calls.begin() + written, calls.end(), "fsync quorvel.dhy"),
+      calls.end());
+  // Only looked for, by the recovery and the report's guard.
+  for (const std::string& call : calls)
+    EXPECT_TRUE(call.find("quorvel.dhw") == std::string::npos ||
+                call.starts_with("probe "))
+        << call;
+  EXPECT_EQ(Read("quorvel.dhy"), kHistoryHead + kDay18 + kDay19);
+  std::optional<quorvel::HistoryLines> lines;
+  std::vector<RollUpPoint> points;
+  ASSERT_TRUE(
+      ParseRollUpRecord(Read("quorvel.rup").value_or(""), &points, &lines));
+  EXPECT_EQ(lines, (quorvel::HistoryLines{
+                       int64_t((kHistoryHead + kDay18).size()), kDay19}));
+}
+
+// What a power cut may leave of the history's lines written after the
+// commit (none of them, a part, a part and NULs where the rest should be)
+// is mended from the roll-up record by the next run, a report of the same
+// day or the next roll-up, and the day stands in the history once. Bytes
+// that are not the record's (the history edited since) are left alone.
+TEST_F(HistoryLines, LostToAPowerCutAreMendedFromTheRecord) {
+  Write("config.tg", std::string(400, '\0'));
+  Write("quorvel.lst", "GMQ * Quiz\r\n");
+  auto host = MakeHostFs();
+  auto run = [&](const char* when) {
+    RecordingScreen screen;
+    testing::FixedClock clock(when);
+    StatsEnv env{host.get(), &screen, &clock};
+    EXPECT_EQ(RunStats(" out.txt", env), 0) << screen.output();
+    EXPECT_EQ(screen.output().find("damaged"), std::string::npos)
+        << screen.output();
+  };
+  auto arrange = [&] {
+    for (const char* name : {"quorvel.dax", "quorvel.dmf", "quorvel.rup",
+                             "quorvel.dhy", "quorvel.dhx"})
+      std::remove(name);
+    Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
+    Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
+    Write("quorvel.dmf", "12-19-2026\r\n");
+    Write("quorvel.rup", RollUpRecordBytes({}));
+    Write("quorvel.dhy", kHistoryHead + kDay18);
+    run("2026-12-20 00:05:00");
+    ASSERT_EQ(Read("quorvel.dhy"), kHistoryHead + kDay18 + kDay19);
+  };
+  const std::string before = kHistoryHead + kDay18;
+  const struct {
+    const char* what;
+    std::string left;
+  } cuts[] = {
+      {"all lost", before},
+      {"cut in a line", before + kDay19.substr(0, 15)},
+      {"cut after a CR", before + kDay19.substr(0, kDay19.size() - 1)},
+      {"NULs in place of the rest",
+       before + kDay19.substr(0, 4) + std::string(kDay19.size() - 4, '\0')},
+  };
+  const std::string next = "2026-12-20,2026-12-21,\"GMQ\",0,0\r\n";
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    arrange();
+    Write("quorvel.dhy", cut.left);
+    run("2026-12-20 12:00:00");
+    EXPECT_EQ(Read("quorvel.dhy"), before + kDay19);
+    Write("quorvel.dhy", cut.left);
+    run("2026-12-21 00:05:00");
+    EXPECT_EQ(Read("quorvel.dhy"), before + kDay19 + next);
+    EXPECT_FALSE(Exists("quorvel.dhx"));
+    run("2026-12-21 00:10:00");
+    EXPECT_EQ(Read("quorvel.dhy"), before + kDay19 + next);
+  }
+  // Edited since (the day's figures changed, the lines before it cut
+  // out): its bytes stay, and the next roll-up's lines follow them.
+  for (const std::string& edited :
+       {before + "2026-12-19,2026-12-20,\"GMQ\",9,9\r\n", kHistoryHead}) {
+    SCOPED_TRACE(edited);
+    arrange();
+    Write("quorvel.dhy", edited);
+    run("2026-12-20 12:00:00");
+    EXPECT_EQ(Read("quorvel.dhy"), edited);
+    run("2026-12-21 00:05:00");
+    EXPECT_EQ(Read("quorvel.dhy"), edited + next);
+  }
+}
+
+// A file layer on which the history can only be read.
+class ReadOnlyHistoryFs : public testing::ForwardingFs {
+ public:
+  using ForwardingFs::ForwardingFs;
+  Status Open(const std::string& name, OpenMode mode,
+              std::unique_ptr<File>* file) override {
+    if (name == "quorvel.dhy" && mode != OpenMode::kRead)
+      return Status::IoError("quorvel.dhy: read only");
+    return ForwardingFs::Open(name, mode, file);
+  }
+};
+
+// A run that finds the record's lines in place only reads the history: a
+// history it may not write stops only a run that has to write it.
+TEST_F(HistoryLines, InPlaceAreOnlyRead) {
+  Write("config.tg", std::string(400, '\0'));
+  Write("quorvel.lst", "GMQ * Quiz\r\n");
+  Write("sysop.log", "ran GMQ\r\n(spent 00:01:00)\r\n");
+  Write("quorvel.dax", TotalsFileBytes({{"GMQ", 1, 1}}));
+  Write("quorvel.dmf", "12-20-2026\r\n");
+  Write("quorvel.rup",
+        RollUpRecordBytes(
+            {}, quorvel::HistoryLines{int64_t(kHistoryHead.size()), kDay19}));
+  auto host = MakeHostFs();
+  ReadOnlyHistoryFs read_only(host.get());
+  auto run = [&] {
+    RecordingScreen screen;
+    testing::FixedClock clock("2026-12-20 12:00:00");
+    StatsEnv env{&read_only, &screen, &clock};
+    return RunStats(" out.txt", env);
+  };
+  Write("quorvel.dhy", kHistoryHead + kDay19);
+  EXPECT_EQ(run(), 0);
+  Write("quorvel.dhy", kHistoryHead);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(Read("quorvel.dhy"), kHistoryHead);
 }
 
 // Each roll-up adds one line a door, a door without uses too, dated by the
@@ -516,9 +671,10 @@ TEST_F(HistoryLines, HoldOneLineADoorEachRollUp) {
 
 class KillAfterTheTotals : public testing::TempCwd {};
 
-// Killed after the totals' rename and before the day marker's (or the
-// roll-up record's): a rerun the same night shows the day once, and so
-// does the next night, without a rotation of the log between.
+// Killed after the totals' rename and before the day marker's, the roll-up
+// record's or the history's lines: a rerun the same night shows the day
+// once, and so does the next night, without a rotation of the log between;
+// the history holds each day once.
 TEST_F(KillAfterTheTotals, TheDayCountsOnceWithOrWithoutARerun) {
   auto host = MakeHostFs();
   auto arrange = [] {
@@ -540,8 +696,14 @@ TEST_F(KillAfterTheTotals, TheDayCountsOnceWithOrWithoutARerun) {
     return RunStats(" out.txt", env);
   };
   const std::string once = TotalsFileBytes({{"GMQ", 2, 18}});
+  arrange();
+  ASSERT_EQ(run(*host, "2026-12-20 00:05:00"), 0);
+  ASSERT_EQ(run(*host, "2026-12-21 00:05:00"), 0);
+  const std::optional<std::string> history = Read("quorvel.dhy");
+  ASSERT_TRUE(history);
   std::vector<std::string> calls = CallsOfARun(*host, arrange);
-  for (const char* follower : {"rename quorvel.dmt", "rename quorvel.ruw"}) {
+  for (const char* follower :
+       {"rename quorvel.dmt", "rename quorvel.ruw", "write quorvel.dhy"}) {
     auto found = std::find(calls.begin(), calls.end(), follower);
     ASSERT_NE(found, calls.end()) << follower;
     const int kill_at = int(found - calls.begin()) + 1;
@@ -564,6 +726,7 @@ TEST_F(KillAfterTheTotals, TheDayCountsOnceWithOrWithoutARerun) {
       }
       ASSERT_EQ(run(*host, "2026-12-21 00:05:00"), 0);
       EXPECT_EQ(Read("quorvel.dax"), once);
+      EXPECT_EQ(Read("quorvel.dhy"), history);
     }
   }
 }

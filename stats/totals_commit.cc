@@ -47,12 +47,34 @@ Status RenameInPlace(DosFs& fs, const std::string& work_name,
 const Follower kFollowers[] = {
     {files::kDayMarkerWork, files::kDayMarker, &CommitBytes::marker,
      IsWholeMarker, 13, RenameInPlace},
-    // A roll-up of 50 doors writes a few kilobytes.
-    {files::kHistoryWork, files::kHistory, &CommitBytes::history,
-     IsWholeHistoryWork, 1 << 20, AppendHistoryWork},
     {files::kRollUpRecordWork, files::kRollUpRecord, &CommitBytes::rollup,
      IsWholeRollUpRecord, kRollUpRecordLimit + 1, RenameInPlace},
 };
+
+// The work file of a read-in's lines (or of a roll-up by an earlier
+// version): finished like a follower, after the record's lines are in
+// place. Its first megabyte is read.
+const Follower kHistoryWork = {
+    files::kHistoryWork, files::kHistory, nullptr,
+    IsWholeHistoryWork,  1 << 20,         AppendHistoryWork};
+
+// The history lines a record's bytes hold, if any.
+std::optional<HistoryLines> LinesOf(const std::optional<std::string>& bytes) {
+  std::vector<RollUpPoint> points;
+  std::optional<HistoryLines> lines;
+  if (bytes && ParseRollUpRecord(*bytes, &points, &lines)) return lines;
+  return std::nullopt;
+}
+
+// Puts the lines of the record in place in the history; with force, the
+// history is then forced to the disk.
+Status PutRecordedLines(DosFs& fs, bool force) {
+  std::optional<std::string> record;
+  QV_RETURN_IF_ERROR(ReadWholeFile(fs, files::kRollUpRecord, &record));
+  if (const std::optional<HistoryLines> lines = LinesOf(record))
+    return PutHistoryLines(fs, *lines, force);
+  return Status::Ok();
+}
 
 // Whether a follower's work file holds what a commit writes.
 Status WorkIsWhole(DosFs& fs, const Follower& follower, bool* whole) {
@@ -95,8 +117,14 @@ Status CommitTotals(DosFs& fs, const CommitBytes& bytes) {
       QV_RETURN_IF_ERROR(
           follower.put_in_place(fs, follower.work_name, follower.name, &*own));
   }
-  return fs.SyncDirectoryOf(files::kTotals);
+  QV_RETURN_IF_ERROR(fs.SyncDirectoryOf(files::kTotals));
+  // The record in place holds the lines: the history's copy is not forced.
+  if (const std::optional<HistoryLines> lines = LinesOf(bytes.rollup))
+    return PutHistoryLines(fs, *lines, false);
+  return Status::Ok();
 }
+
+Status ForceRecordedHistory(DosFs& fs) { return PutRecordedLines(fs, true); }
 
 Status CommitTotalsAndMarker(DosFs& fs, const std::string& totals_bytes,
                              const std::string& today) {
@@ -118,6 +146,12 @@ Status RecoverInterruptedCommit(DosFs& fs) {
     else
       QV_RETURN_IF_ERROR(FinishFollower(fs, follower, &placed));
   }
+  // The record's lines first: a read-in's go after them.
+  QV_RETURN_IF_ERROR(PutRecordedLines(fs, false));
+  if (totals_work)
+    QV_RETURN_IF_ERROR(DeleteIfPresent(fs, kHistoryWork.work_name));
+  else
+    QV_RETURN_IF_ERROR(FinishFollower(fs, kHistoryWork, &placed));
   if (placed) return fs.SyncDirectoryOf(files::kTotals);
   return DeleteIfPresent(fs, files::kTotalsWork);
 }

@@ -176,9 +176,11 @@ Status RollUp(DosFs& fs, Screen& screen, const std::vector<ReportRow>& rows,
   CommitBytes bytes;
   bytes.totals = TotalsFileBytes(updated);
   bytes.marker = DayMarkerBytes(input.today);
-  bytes.rollup = input.rollup_record;
-  bytes.history.emplace();
-  QV_RETURN_IF_ERROR(HistoryWorkBytes(fs, screen, day, &*bytes.history));
+  // The record about to be replaced holds the last lines of the history.
+  QV_RETURN_IF_ERROR(ForceRecordedHistory(fs));
+  HistoryLines lines;
+  QV_RETURN_IF_ERROR(NewHistoryLines(fs, screen, day, &lines));
+  bytes.rollup = RollUpRecordBytes(input.rollup_points, lines);
   return CommitTotals(fs, bytes);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "platform/status.h"
 #include "stats/log_analysis.h"
+#include "stats/log_rollup.h"
 #include "stats/totals_record.h"
 
 namespace quorvel {
@@ -56,9 +57,9 @@ struct ReportInput {
   std::string today;  // the date text for the day marker
   // The marker's first line before the roll-up: the history's day.
   std::string marker_line;
-  // The roll-up record the roll-up of a new day puts in place with the
-  // totals; unset, the one in place stays.
-  std::optional<std::string> rollup_record;
+  // The points of the roll-up record that the roll-up of a new day puts in
+  // place with the totals, its lines of the history with them.
+  std::vector<RollUpPoint> rollup_points;
 };
 
 // Writes the report file; on a new day then puts the rolled-up totals, the

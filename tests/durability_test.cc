@@ -321,5 +321,43 @@ TEST_F(Durability, ReplacedReportKeepsItsMode) {
   }
 }
 
+// A night's roll-up forces the history to the disk once, before its new
+// roll-up record goes over the one that holds the last night's history
+// lines, and with those lines in it; its own lines are written after, not
+// forced. The nightly run makes no other forced write for the history.
+TEST_F(Durability, HistoryIsForcedBeforeTheRecordHoldingItsLastLinesGoes) {
+  ArrangeBbs();
+  ASSERT_EQ(RunQuorvel("text\\out.txt", "2026-12-20 10:00:00"), 0)
+      << screen_.output();
+  const long long last_night = (long long)Contents("quorvel.dhy").size();
+  ASSERT_GT(last_night, 0);
+  std::vector<Event> log = Record(
+      [&] { return RunQuorvel("text\\out.txt", "2026-12-21 10:00:00"); });
+  const std::string history = here_ + "/quorvel.dhy";
+  size_t replaced = log.size(), synced = log.size(), syncs = 0;
+  for (size_t i = 0; i < log.size(); ++i) {
+    const Event& e = log[i];
+    if (e.kind == Event::kRename && e.path == here_ + "/quorvel.ruw" &&
+        e.to == here_ + "/quorvel.rup")
+      replaced = i;
+    if (e.kind == Event::kSync && e.path == history) {
+      synced = i;
+      ++syncs;
+      EXPECT_EQ(e.size, last_night) << "not the last night's history";
+    }
+    EXPECT_NE(e.path, here_ + "/quorvel.dhw");
+  }
+  ASSERT_LT(replaced, log.size()) << "the record was not replaced";
+  EXPECT_LT(synced, replaced) << "the history is not forced before";
+  // Started by the last night's lines: its directory entry is forced too.
+  bool directory = false;
+  for (size_t i = synced; i < replaced; ++i)
+    directory |=
+        log[i].kind == Event::kSync && log[i].directory && log[i].path == here_;
+  EXPECT_TRUE(directory) << "the new history's directory is not forced";
+  EXPECT_EQ(syncs, 1u);
+  EXPECT_GT((long long)Contents("quorvel.dhy").size(), last_night);
+}
+
 }  // namespace
 }  // namespace quorvel::testing
