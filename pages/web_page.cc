@@ -18,7 +18,7 @@ const char* const kColours[] = {"#1f6fb4", "#d9661f", "#2e8b3a", "#b8232f",
 constexpr char kStyle[] = R"(
 body{font-family:system-ui,sans-serif;margin:0 auto;max-width:64rem;padding:0 1rem;color:#1b1b1b;background:#fff;line-height:1.4}
 h1{font-size:1.6rem;margin:1rem 0 .2rem}h2{font-size:1.2rem;margin:1.6rem 0 .4rem}
-svg.chart{display:block;width:100%;height:auto;background:#f6f7f9;border:1px solid #d5d8dc}
+svg.chart{display:block;box-sizing:border-box;width:100%;height:auto;background:#f6f7f9;border:1px solid #d5d8dc}
 svg text{font-size:11px;fill:#333}
 .grid{display:grid;grid-template-columns:repeat(auto-fit,minmax(18rem,1fr));gap:1rem}
 figure{margin:0}figcaption{font-weight:600;margin:.2rem 0}

@@ -8,7 +8,9 @@ loads it in chromium at 1280x800 and at 390x844 (a phone) and checks:
 nothing is logged as an error on the console (a blocked load, a script
 error, a bad style), each chart that stands in the window has ink in it on
 the screenshot, and the figures of the page's table are the history's sums.
-The screenshots are left in OUT_DIR. Without chromium it says so and exits
+Then it prints the page on A4 paper (its print style): nothing runs past
+the sheet's right edge, and the PDF has pages. The screenshots and the PDF
+are left in OUT_DIR. Without chromium it says so and exits
 77, which CTest counts as skipped.
 
 Chromium is driven over its DevTools pipe (file descriptors 3 and 4), so
@@ -20,6 +22,7 @@ import csv
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -255,6 +258,46 @@ def check_size(browser, session, url, name, width, height, mobile, out_dir,
     return failures
 
 
+# What stands wider than the window: the page's own width when it is wider,
+# then each chart or table whose right edge is past the window's.
+OVERFLOW_JS = """JSON.stringify([document.documentElement.scrollWidth, innerWidth,
+  Array.from(document.querySelectorAll('svg.chart, table'))
+    .filter(e => e.getBoundingClientRect().right > innerWidth + 0.5)
+    .map(e => e.getAttribute('aria-label') || e.id || e.tagName)])"""
+
+# A4 at 96 dots an inch, less chromium's margins of 0.4 inch on each side.
+A4_INCHES = (8.27, 11.69)
+PRINT_WIDTH = round((A4_INCHES[0] - 0.8) * 96)
+
+
+def check_paper(browser, session, url, out_dir):
+    failures = []
+    browser.call("Emulation.setEmulatedMedia", {"media": "print"}, session)
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {"width": PRINT_WIDTH, "height": 1000, "deviceScaleFactor": 1,
+                  "mobile": False}, session)
+    browser.call("Page.navigate", {"url": url}, session)
+    browser.wait_for("Page.loadEventFired")
+    page_width, window, wide = json.loads(browser.call(
+        "Runtime.evaluate", {"expression": OVERFLOW_JS, "returnByValue": True},
+        session)["result"]["value"])
+    if page_width > window or wide:
+        failures.append("paper: %d pixels wide on a sheet of %d; past its "
+                        "edge: %s" % (page_width, window, wide or "the page"))
+    pdf = base64.b64decode(browser.call(
+        "Page.printToPDF", {"paperWidth": A4_INCHES[0],
+                            "paperHeight": A4_INCHES[1]}, session)["data"])
+    with open(os.path.join(out_dir, "page-a4.pdf"), "wb") as f:
+        f.write(pdf)
+    pages = len(re.findall(rb"/Type\s*/Page\b(?!s)", pdf))
+    print("paper: %d pixels wide on a sheet of %d, %d pages"
+          % (page_width, window, pages))
+    if not pdf.startswith(b"%PDF") or pages == 0:
+        failures.append("paper: the printed page has no pages")
+    browser.call("Emulation.setEmulatedMedia", {"media": ""}, session)
+    return failures
+
+
 def console_errors(events):
     errors = []
     for event in events:
@@ -302,6 +345,8 @@ def main():
                 failures += check_size(browser, session, "file://" + page,
                                        name, width, height, mobile, out_dir,
                                        sums, total)
+            failures += check_paper(browser, session, "file://" + page,
+                                    out_dir)
             failures += console_errors(browser.events)
         finally:
             browser.close()
@@ -311,8 +356,8 @@ def main():
     for failure in failures:
         print("FAIL " + failure)
     if not failures:
-        print("the page loads cleanly at both sizes, its charts are drawn and "
-              "its table holds the history's sums")
+        print("the page loads cleanly at both sizes, its charts are drawn, "
+              "its table holds the history's sums, and it prints on A4")
     return 1 if failures else 0
 
 
