@@ -185,11 +185,19 @@ class Progress {
   int shown_ = -1;
 };
 
-// Notes the limit a figure of the door stands at, the first time one does.
+bool AtLimit(int32_t figure) {
+  return figure == kLongMax || figure == kLongMin;
+}
+
+// Notes the limit a figure of the door stands at, the first time one does
+// (the uses before the time where both reach one at once).
 void NoteLimit(DoorUse* use) {
-  for (int32_t figure : {use->uses, use->time})
-    if (use->limit == 0 && (figure == kLongMax || figure == kLongMin))
-      use->limit = figure;
+  if (use->limit != 0) return;
+  if (AtLimit(use->uses)) {
+    use->limit = use->uses;
+  } else if (AtLimit(use->time)) {
+    use->limit = use->time;
+  }
 }
 
 void AddUse(DoorUse* use) {

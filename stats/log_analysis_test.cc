@@ -404,6 +404,8 @@ TEST_P(FastScanTest, TimeAtALimitIsNotedOnce) {
        INT32_MAX},
       {"past the negative limit and back", "-9:99:E9 00:00:05", INT32_MIN + 5,
        INT32_MIN},
+      {"the positive limit, then the negative", "21:47:E6 48:36:47 -9:99:E9",
+       INT32_MIN, INT32_MAX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
