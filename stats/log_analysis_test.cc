@@ -127,7 +127,9 @@ TEST(TimeValue, ComesFromTheEightCharactersAfterSpent) {
       {"(spent -0:00:05", -5},
       {"(spent 1.:50:00", 2},  // "1.5000" rounds half to even
       {"(spent 2.:50:00", 2},
-      {"(spent 9E:99:99", 2147483647},  // saturates
+      {"(spent 9E:99:99", 2147483647},             // saturates
+      {"(spend 00:00:10) (spent 00:01:00)", 100},  // the first "(SPENT"
+      {"(spenT 00:00:10) (spent 00:01:00)", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.follow_up);
