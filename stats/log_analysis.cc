@@ -73,12 +73,15 @@ int32_t AddFieldValuePlainly(int32_t accumulator, std::string_view field) {
   return AddRounded(accumulator, NumberValue(FieldDigits(field, digits)));
 }
 
-// The value of six digits, as a field "hh:mm:ss" gives them, or false.
-bool SixDigits(std::string_view text, int32_t* value) {
-  if (text.size() != 6) return false;
+// The value of a field whose characters 1-2, 4-5 and 7-8 are digits (as
+// "hh:mm:ss" has them), read in place, or false.
+bool ClockValue(std::string_view field, int32_t* value) {
+  if (field.size() != kFieldLength || !IsDigit(field[0])) return false;
+  constexpr size_t kPlaces[] = {0, 1, 3, 4, 6, 7};
   int32_t whole = 0;
   bool digits = true;
-  for (char c : text) {
+  for (size_t i : kPlaces) {
+    char c = field[i];
     digits = digits & IsDigit(c);
     whole = whole * 10 + (c - '0');
   }
@@ -88,11 +91,11 @@ bool SixDigits(std::string_view text, int32_t* value) {
 
 // The same, with whole numbers read without the general number reader.
 int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
+  int32_t whole = 0;
+  if (ClockValue(field, &whole)) return SaturatingAdd(accumulator, whole);
   char digits[kFieldLength];
   std::string_view text = FieldDigits(field, digits);
-  int32_t whole = 0;
-  if (SixDigits(text, &whole) || WholeValue(text, &whole))
-    return SaturatingAdd(accumulator, whole);
+  if (WholeValue(text, &whole)) return SaturatingAdd(accumulator, whole);
   return AddRounded(accumulator, NumberValue(text));
 }
 
@@ -106,9 +109,12 @@ size_t FindSpent(std::string_view line) {
     const void* open = std::memchr(text + p, '(', n - kLength + 1 - p);
     if (open == nullptr) break;
     p = size_t(static_cast<const char*>(open) - text);
-    size_t i = 1;
-    while (i < kLength && (text[p + i] & ~0x20) == kSpent[i]) ++i;
-    if (i == kLength) return p;
+    // "SPEN" as one word, its 20h bits dropped, then the "T".
+    uint32_t here, spen;
+    std::memcpy(&here, text + p + 1, sizeof here);
+    std::memcpy(&spen, kSpent + 1, sizeof spen);
+    if ((here & 0xDFDFDFDFu) == spen && (text[p + 5] & ~0x20) == kSpent[5])
+      return p;
   }
   return std::string_view::npos;
 }
@@ -185,11 +191,19 @@ class Progress {
   int shown_ = -1;
 };
 
-// Notes the limit a figure of the door stands at, the first time one does.
+bool AtLimit(int32_t figure) {
+  return figure == kLongMax || figure == kLongMin;
+}
+
+// Notes the limit a figure of the door stands at, the first time one does
+// (the uses before the time where both reach one at once).
 void NoteLimit(DoorUse* use) {
-  for (int32_t figure : {use->uses, use->time})
-    if (use->limit == 0 && (figure == kLongMax || figure == kLongMin))
-      use->limit = figure;
+  if (use->limit != 0) return;
+  if (AtLimit(use->uses)) {
+    use->limit = use->uses;
+  } else if (AtLimit(use->time)) {
+    use->limit = use->time;
+  }
 }
 
 void AddUse(DoorUse* use) {

@@ -128,7 +128,9 @@ TEST(TimeValue, ComesFromTheEightCharactersAfterSpent) {
       {"(spent -0:00:05", -5},
       {"(spent 1.:50:00", 2},  // "1.5000" rounds half to even
       {"(spent 2.:50:00", 2},
-      {"(spent 9E:99:99", 2147483647},  // saturates
+      {"(spent 9E:99:99", 2147483647},             // saturates
+      {"(spend 00:00:10) (spent 00:01:00)", 100},  // the first "(SPENT"
+      {"(spenT 00:00:10) (spent 00:01:00)", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.follow_up);
@@ -410,6 +412,8 @@ TEST_P(FastScanTest, TimeAtALimitIsNotedOnce) {
        INT32_MAX},
       {"past the negative limit and back", "-9:99:E9 00:00:05", INT32_MIN + 5,
        INT32_MIN},
+      {"the positive limit, then the negative", "21:47:E6 48:36:47 -9:99:E9",
+       INT32_MIN, INT32_MAX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,24 +19,6 @@ struct Tables {
   __m256i low[2][3], high[2][3];
 };
 
-// The buckets that bytes v allow as fingerprint byte k, in the first H
-// halves.
-struct Halves {
-  __m256i half[2];
-};
-template <int H>
-__attribute__((target("avx2"), always_inline)) inline Halves Allowed(
-    const Tables& t, int k, __m256i v) {
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  __m256i low = _mm256_and_si256(v, nibble);
-  __m256i top = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-  Halves allowed;
-  for (int h = 0; h < H; ++h)
-    allowed.half[h] = _mm256_and_si256(_mm256_shuffle_epi8(t.low[h][k], low),
-                                       _mm256_shuffle_epi8(t.high[h][k], top));
-  return allowed;
-}
-
 __attribute__((target("avx2"))) __m256i Load(const char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -58,20 +40,28 @@ uint32_t* AppendPositions(uint32_t* out, uint32_t base, uint64_t bits) {
 // The positions of the 32 at p whose fingerprint passes, as bits, with the
 // buckets of H halves. Only its first three bytes are looked at: a fourth
 // lets few positions less through on made-up logs and takes more registers
-// than there are, costing more than it saves.
+// than there are, costing more than it saves. Each byte's buckets are taken
+// into those of the bytes before it at once, so that few vectors are live
+// besides the tables.
 template <int H>
 __attribute__((target("avx2"), always_inline)) inline uint64_t Passing(
     const Tables& t, const char* p) {
-  Halves a = Allowed<H>(t, 0, Load(p)), b = Allowed<H>(t, 1, Load(p + 1)),
-         c = Allowed<H>(t, 2, Load(p + 2));
-  __m256i hit =
-      _mm256_and_si256(_mm256_and_si256(a.half[0], b.half[0]), c.half[0]);
-  if (H == 2)
-    hit = _mm256_or_si256(
-        hit,
-        _mm256_and_si256(_mm256_and_si256(a.half[1], b.half[1]), c.half[1]));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  __m256i hit[2];
+  for (int k = 0; k < 3; ++k) {
+    __m256i v = Load(p + k);
+    __m256i low = _mm256_and_si256(v, nibble);
+    __m256i top = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    for (int h = 0; h < H; ++h) {
+      __m256i allowed =
+          _mm256_and_si256(_mm256_shuffle_epi8(t.low[h][k], low),
+                           _mm256_shuffle_epi8(t.high[h][k], top));
+      hit[h] = k == 0 ? allowed : _mm256_and_si256(hit[h], allowed);
+    }
+  }
+  if (H == 2) hit[0] = _mm256_or_si256(hit[0], hit[1]);
   return ~unsigned(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(hit[0], _mm256_setzero_si256())));
 }
 
 // The bytes of the 32 at p that are c, as bits.
@@ -93,25 +83,23 @@ __attribute__((target("avx2"))) __m256i Special(const char* p, __m256i least) {
   return _mm256_min_epu8(least, _mm256_min_epu8(v, other));
 }
 
-// What the steps of one call gather.
+// What the line steps of one call gather.
 struct Gathered {
-  uint32_t* next_candidate;
   uint32_t ends;
   uint64_t lone = 0;
   // Past the end of the text there is no NUL or 1Ah to find.
   __m256i least;
 };
 
-// One step: the 64 positions at base, those of inside alone.
-template <int H>
-__attribute__((target("avx2,popcnt"), always_inline)) inline void Step(
-    const Tables& t, const char* text, size_t base, uint64_t inside,
-    SliceMarks* marks, Gathered* g) {
+// The line ends, NULs and 1Ahs of the 64 positions at base, those of inside
+// alone.
+__attribute__((target("avx2,popcnt"), always_inline)) inline void LineStep(
+    const char* text, size_t base, uint64_t inside, SliceMarks* marks,
+    Gathered* g) {
   const char* p = text + base;
   uint64_t crs = Equal64(p, '\r') & inside;
   uint64_t lf_next = Equal64(p + 1, '\n');
   g->least = Special(p + 32, Special(p, g->least));
-  uint64_t mask = (Passing<H>(t, p) | Passing<H>(t, p + 32) << 32) & inside;
   // An LF not right after a CR is rare: only then is the byte after it
   // looked at.
   uint64_t loose = lf_next & ~crs & inside;
@@ -120,9 +108,17 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline void Step(
   marks->ends_before[base / 64] = g->ends;
   g->ends +=
       unsigned(__builtin_popcountll(crs) + __builtin_popcountll(crs & lf_next));
-  if (mask != 0)
-    g->next_candidate =
-        AppendPositions(g->next_candidate, uint32_t(base), mask);
+}
+
+// The candidates of the 64 positions at base, those of inside alone.
+template <int H>
+__attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t* KeyStep(
+    const Tables& t, const char* text, size_t base, uint64_t inside,
+    uint32_t* next_candidate) {
+  const char* p = text + base;
+  uint64_t mask = (Passing<H>(t, p) | Passing<H>(t, p + 32) << 32) & inside;
+  if (mask == 0) return next_candidate;
+  return AppendPositions(next_candidate, uint32_t(base), mask);
 }
 
 }  // namespace
@@ -147,19 +143,26 @@ __attribute__((target("avx2,popcnt"))) size_t Filter(const KeyFilter& filter,
       t.high[h][k] = Table(filter.high4[h][k]);
     }
   }
-  // Fingerprint bytes at or past the width allow every byte: no need to
-  // leave them out. 64 positions a step, the last step cut at the end.
-  Gathered g{candidates, marks->ends, 0, _mm256_set1_epi8(-1)};
+  // The line ends first, then the keys, each pass over the slice on its
+  // own: together they would need more vector registers than there are.
+  // 64 positions a step, the last step cut at the end.
+  Gathered g{marks->ends, 0, _mm256_set1_epi8(-1)};
   size_t base = start;
   for (; end - base >= 64; base += 64)
-    Step<H>(t, text, base, ~uint64_t(0), marks, &g);
-  if (base < end)
-    Step<H>(t, text, base, (uint64_t(1) << (end - base)) - 1, marks, &g);
+    LineStep(text, base, ~uint64_t(0), marks, &g);
+  uint64_t last = (uint64_t(1) << (end - base)) - 1;
+  if (base < end) LineStep(text, base, last, marks, &g);
   marks->ends = g.ends;
   __m256i zero = _mm256_cmpeq_epi8(g.least, _mm256_setzero_si256());
   if (!_mm256_testz_si256(zero, zero)) marks->special = true;
   if (g.lone != 0) marks->lone_lf_cr = true;
-  return size_t(g.next_candidate - candidates);
+  // Fingerprint bytes at or past the width allow every byte: no need to
+  // leave them out.
+  uint32_t* next = candidates;
+  for (base = start; end - base >= 64; base += 64)
+    next = KeyStep<H>(t, text, base, ~uint64_t(0), next);
+  if (base < end) next = KeyStep<H>(t, text, base, last, next);
+  return size_t(next - candidates);
 }
 
 }  // namespace
