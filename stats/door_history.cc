@@ -344,11 +344,9 @@ Status PutHistoryLines(DosFs& fs, const HistoryLines& lines, bool force) {
   // changes nothing, even in a history it may not write.
   OpenMode mode = force ? OpenMode::kByteAccess : OpenMode::kRead;
   Status opened = fs.Open(files::kHistory, mode, &file);
-  bool created = false;
   if (opened.IsNotFound() && lines.offset == 0) {
     mode = OpenMode::kCreate;
     opened = fs.Open(files::kHistory, mode, &file);
-    created = true;
   }
   // Gone since the lines were made: nothing of it to mend.
   if (opened.IsNotFound()) return Status::Ok();
@@ -370,9 +368,9 @@ Status PutHistoryLines(DosFs& fs, const HistoryLines& lines, bool force) {
   Status closed = file->Close();
   QV_RETURN_IF_ERROR(status);
   QV_RETURN_IF_ERROR(closed);
-  // A history these lines started may be new to its directory too.
-  if (force && (created || lines.offset == 0))
-    return fs.SyncDirectoryOf(files::kHistory);
+  // A history these lines started (or created just now) may be new to its
+  // directory too.
+  if (force && lines.offset == 0) return fs.SyncDirectoryOf(files::kHistory);
   return Status::Ok();
 }
 
