@@ -558,8 +558,9 @@ TEST(ScanBodyChoice, FallsBackToABodyThatRuns) {
   ScanBody best = ScanBody::kPortable;
   for (size_t i = built.size(); i-- > 1;)
     if (DoorKeyMatcher::Runs(built[i])) best = built[i];
-  for (ScanBody asked : {ScanBody::kBest, ScanBody::kPortable, ScanBody::kSse2,
-                         ScanBody::kSsse3, ScanBody::kAvx2, ScanBody::kNeon}) {
+  for (ScanBody asked :
+       {ScanBody::kBest, ScanBody::kPortable, ScanBody::kSse2, ScanBody::kSsse3,
+        ScanBody::kAvx2, ScanBody::kAvx512, ScanBody::kNeon}) {
     SCOPED_TRACE(DoorKeyMatcher::BodyName(asked));
     EXPECT_EQ(DoorKeyMatcher({"TW"}, asked).body(),
               DoorKeyMatcher::Runs(asked) ? asked : best);

@@ -73,6 +73,11 @@ struct KeyFilter {
   uint8_t low4[2][kFingerprint][16];
   uint8_t high4[2][kFingerprint][16];
   int halves = 1;  // 2 where any key is in buckets 8 to 15
+  // By the low seven bits, case-blind, for the bodies that look a byte up
+  // whole: entry i of half h holds the buckets 8h to 8h + 7 (as bits 0 to
+  // 7) of bytes i and i + 80h, each a lower-case letter as its upper-case
+  // one too.
+  uint8_t seven[2][kFingerprint][128];
   Stage stages[3];
   int pair_count = 0;
   uint8_t pairs[kMaxPairs][2] = {};
@@ -83,7 +88,7 @@ struct KeyFilter {
 constexpr size_t kSlice = 16 * 1024;
 
 // Which filter body to run: the best the CPU runs, or one named.
-enum class ScanBody { kBest, kPortable, kSse2, kSsse3, kAvx2, kNeon };
+enum class ScanBody { kBest, kPortable, kSse2, kSsse3, kAvx2, kAvx512, kNeon };
 
 // What a body notes of a slice besides its candidates, for the lines. The
 // CRs are bits: bit p % 64 of word p / 64 stands for position p. For each
@@ -129,6 +134,10 @@ std::span<const FilterBody> VectorBodies();
 bool Avx2Runs();
 size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, SliceMarks* marks);
+
+bool Avx512Runs();
+size_t Avx512Filter(const KeyFilter& filter, const char* text, size_t start,
+                    size_t end, uint32_t* candidates, SliceMarks* marks);
 
 bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,

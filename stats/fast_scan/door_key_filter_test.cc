@@ -22,6 +22,7 @@ KeyFilter EveryPosition() {
   std::memset(filter.low4, 0xFF, sizeof filter.low4);
   std::memset(filter.high4, 0xFF, sizeof filter.high4);
   std::memset(filter.blind, 0xFF, sizeof filter.blind);
+  std::memset(filter.seven, 0xFF, sizeof filter.seven);
   return filter;
 }
 

@@ -353,6 +353,7 @@ void FillTables(const std::vector<std::string>& keys,
   std::memset(filter->high3, 0, sizeof filter->high3);
   std::memset(filter->low4, 0, sizeof filter->low4);
   std::memset(filter->high4, 0, sizeof filter->high4);
+  std::memset(filter->seven, 0, sizeof filter->seven);
   for (int k = 0; k < kMaxWidth; ++k) {
     for (int b = 0; b < 256; ++b) {
       BucketBits exact = filter->exact[k][b];
@@ -366,6 +367,7 @@ void FillTables(const std::vector<std::string>& keys,
         auto half = uint8_t(buckets >> (8 * h));
         filter->low4[h][k][b & 15] |= half;
         filter->high4[h][k][b >> 4] |= half;
+        filter->seven[h][k][b & 127] |= half;
       }
     }
   }
@@ -446,7 +448,8 @@ constexpr struct {
   const char* name;
 } kBodyNames[] = {{ScanBody::kBest, "best"}, {ScanBody::kPortable, "portable"},
                   {ScanBody::kSse2, "sse2"}, {ScanBody::kSsse3, "ssse3"},
-                  {ScanBody::kAvx2, "avx2"}, {ScanBody::kNeon, "neon"}};
+                  {ScanBody::kAvx2, "avx2"}, {ScanBody::kAvx512, "avx512"},
+                  {ScanBody::kNeon, "neon"}};
 }  // namespace
 
 const char* DoorKeyMatcher::BodyName(ScanBody body) {
