@@ -124,6 +124,10 @@ struct FilterBody {
   size_t (*filter)(const KeyFilter& filter, const char* text, size_t start,
                    size_t end, uint32_t* candidates, SliceMarks* marks);
   void (*fold)(char* text, size_t n);
+  // True for a body that looks each fingerprint byte up whole, by its low
+  // seven bits (seven), up to the width; the others test three through
+  // their split tables.
+  bool whole = false;
 };
 
 // The vector bodies this build holds, best first (none on a CPU family

@@ -11,9 +11,10 @@
 namespace quorvel {
 namespace {
 
-#define QV_AVX512                                                         \
-  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt," \
-                        "bmi")))
+#define QV_AVX512                                              \
+  __attribute__((                                              \
+      target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt," \
+             "bmi")))
 
 // Half h of the tables holds buckets 8h to 8h + 7; each fingerprint byte
 // has two registers of 64 entries.
@@ -34,15 +35,19 @@ QV_AVX512 uint32_t* AppendPositions(uint32_t* out, uint32_t base,
       45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
       27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
       8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // Byte 4j of a word takes packed byte j (then j + 16, ...); the others
+  // are cleared.
+  constexpr uint64_t kFirstBytes = 0x1111111111111111u;
+  __m512i widen =
+      _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   __m512i packed = _mm512_maskz_compress_epi8(bits, iota);
   __m512i at = _mm512_set1_epi32(int(base));
   auto count = unsigned(__builtin_popcountll(bits));
   for (unsigned i = 0;; i += 16) {
-    __m128i sixteen = _mm512_castsi512_si128(packed);
-    _mm512_storeu_si512(out + i,
-                        _mm512_add_epi32(_mm512_cvtepu8_epi32(sixteen), at));
+    __m512i wide = _mm512_maskz_permutexvar_epi8(kFirstBytes, widen, packed);
+    _mm512_storeu_si512(out + i, _mm512_add_epi32(wide, at));
     if (i + 16 >= count) break;
-    packed = _mm512_alignr_epi32(packed, packed, 4);
+    widen = _mm512_add_epi32(widen, _mm512_set1_epi32(16));
   }
   return out + count;
 }

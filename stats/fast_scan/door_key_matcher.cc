@@ -72,25 +72,32 @@ double Frequency(unsigned char c) {
   return 0.1;
 }
 
-// Frequency of each byte, and the sums of the bytes of each high four bits.
+// Frequency of each byte, and the sums of the bytes of each high four bits
+// and of each low seven.
 struct Frequencies {
   double of[256];
   double row[16] = {};
+  double seven[128] = {};
   Frequencies() {
     for (int c = 0; c < 256; ++c) {
       of[c] = Frequency(static_cast<unsigned char>(c));
       row[c >> 4] += of[c];
+      seven[c & 127] += of[c];
     }
   }
 };
 
 // The fingerprints that a bucket lets through, as the shuffle bodies test
 // them: byte k passes where its low four bits are in low[k] and its high
-// four in high[k] (case-blind: a letter's lower-case high bits too). They
-// are weighed by how often log text holds their bytes.
+// four in high[k] (case-blind: a letter's lower-case high bits too). Or,
+// whole, as the bodies that look a byte up by its low seven bits: byte k
+// passes where those bits are in seven[k]. They are weighed by how often
+// log text holds their bytes.
 struct Bucket {
+  bool whole = false;
   uint16_t low[kMaxWidth] = {};
   uint16_t high[kMaxWidth] = {};
+  uint64_t seven[kMaxWidth][2] = {};
 
   // How many fingerprints the bucket lets through with the key added.
   double Through(const std::string& key, int width) const {
@@ -104,6 +111,13 @@ struct Bucket {
     double product = 1;
     for (int k = 0; k < width; ++k) {
       double weight = 0;
+      if (whole) {
+        for (int half = 0; half < 2; ++half)
+          for (uint64_t bits = seven[k][half]; bits != 0; bits &= bits - 1)
+            weight += frequencies.seven[64 * half + std::countr_zero(bits)];
+        product *= weight;
+        continue;
+      }
       for (unsigned highs = high[k]; highs != 0; highs &= highs - 1) {
         int h = std::countr_zero(highs);
         if (low[k] == 0xFFFF) {
@@ -122,9 +136,12 @@ struct Bucket {
     for (int k = 0; k < width; ++k) {
       if (size_t(k) >= key.size()) {
         low[k] = high[k] = 0xFFFF;
+        seven[k][0] = seven[k][1] = ~uint64_t(0);
         continue;
       }
       auto c = static_cast<unsigned char>(key[size_t(k)]);
+      for (int b : {c & 127, c >= 'A' && c <= 'Z' ? c + 32 : c & 127})
+        seven[k][b / 64] |= uint64_t(1) << (b % 64);
       low[k] |= uint16_t(1u << (c & 15));
       high[k] |= uint16_t(1u << (c >> 4));
       if (c >= 'A' && c <= 'Z') high[k] |= uint16_t(1u << ((c + 32) >> 4));
@@ -135,17 +152,17 @@ struct Bucket {
 // Moves keys (with those of the same fingerprint) to other buckets while
 // that lets less through in all.
 void Improve(const std::vector<std::string>& keys, int width, int count,
-             std::vector<int>* bucket_of) {
+             bool whole, std::vector<int>* bucket_of) {
   auto fingerprint = [&](size_t i) { return keys[i].substr(0, size_t(width)); };
   // Bucket b without the keys of fingerprint f.
   auto without = [&](int b, const std::string& f) {
-    Bucket bucket;
+    Bucket bucket{whole};
     for (size_t j = 0; j < keys.size(); ++j)
       if ((*bucket_of)[j] == b && fingerprint(j) != f)
         bucket.Allow(keys[j], width);
     return bucket;
   };
-  std::vector<Bucket> buckets(static_cast<size_t>(count));
+  std::vector<Bucket> buckets(static_cast<size_t>(count), Bucket{whole});
   std::vector<double> weight(static_cast<size_t>(count));
   for (int b = 0; b < count; ++b) {
     buckets[size_t(b)] = without(b, "\n\n\n\n\n");
@@ -161,7 +178,7 @@ void Improve(const std::vector<std::string>& keys, int width, int count,
       double saved = weight[size_t(from)] - left.Weight(width);
       int best = from;
       double best_gain = 0;
-      Bucket best_bucket;
+      Bucket best_bucket{whole};
       for (int b = 0; b < count; ++b) {
         if (b == from) continue;
         Bucket with = buckets[size_t(b)];
@@ -190,9 +207,9 @@ void Improve(const std::vector<std::string>& keys, int width, int count,
 // short key lets every byte through past its end, and gets a bucket of its
 // own while there is one.
 std::vector<int> Buckets(const std::vector<std::string>& keys, int width,
-                         int count) {
+                         int count, bool whole) {
   std::vector<int> bucket_of(keys.size(), -1);
-  std::vector<Bucket> buckets(static_cast<size_t>(count));
+  std::vector<Bucket> buckets(static_cast<size_t>(count), Bucket{whole});
   std::vector<double> through(static_cast<size_t>(count), 0);
   std::vector<size_t> order;
   for (size_t i = 0; i < keys.size(); ++i)
@@ -219,15 +236,15 @@ std::vector<int> Buckets(const std::vector<std::string>& keys, int width,
     bucket.Allow(keys[i], width);
     bucket_of[i] = best;
   }
-  Improve(keys, width, count, &bucket_of);
+  Improve(keys, width, count, whole, &bucket_of);
   return bucket_of;
 }
 
 // The share of the positions of log text that the buckets let through, as
 // Frequency has it.
 double PassingShare(const std::vector<std::string>& keys, int width, int count,
-                    const std::vector<int>& bucket_of) {
-  std::vector<Bucket> buckets(static_cast<size_t>(count));
+                    bool whole, const std::vector<int>& bucket_of) {
+  std::vector<Bucket> buckets(static_cast<size_t>(count), Bucket{whole});
   for (size_t i = 0; i < keys.size(); ++i)
     if (bucket_of[i] >= 0) buckets[size_t(bucket_of[i])].Allow(keys[i], width);
   double all = 0;
@@ -400,16 +417,26 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   starts_.assign(size_t(1) << kStartBits, 0);
   for (const std::string& key : keys_)
     if (!key.empty()) AddStart(key);
+  if (body != ScanBody::kPortable) {
+    for (const FilterBody& vector : VectorBodies())
+      if (vector.id == body && vector.runs()) vector_ = &vector;
+    // Asked for or not, a body runs only on a CPU that has what it needs.
+    for (const FilterBody& vector : VectorBodies())
+      if (vector_ == nullptr && vector.runs()) vector_ = &vector;
+  }
   // The shuffle bodies test three fingerprint bytes. Sixteen buckets take
   // them twice the table look-ups of eight: worth it where they spare more
   // than about one candidate in 64 positions (each costs about as much as
-  // the look-ups of 64).
-  int width = std::min(filter_.width, 3);
-  std::vector<int> bucket_of = Buckets(keys_, width, 8);
-  std::vector<int> sixteen = Buckets(keys_, width, kBuckets);
-  if (PassingShare(keys_, width, 8, bucket_of) -
-          PassingShare(keys_, width, kBuckets, sixteen) >
-      1.0 / 64) {
+  // the look-ups of 64). A body that looks bytes up whole tests all four,
+  // and its sixteen buckets cost it a few instructions more a step: worth
+  // it where they spare one candidate in 512 positions.
+  bool whole = vector_ != nullptr && vector_->whole;
+  int width = whole ? filter_.width : std::min(filter_.width, 3);
+  std::vector<int> bucket_of = Buckets(keys_, width, 8, whole);
+  std::vector<int> sixteen = Buckets(keys_, width, kBuckets, whole);
+  if (PassingShare(keys_, width, 8, whole, bucket_of) -
+          PassingShare(keys_, width, kBuckets, whole, sixteen) >
+      (whole ? 1.0 / 512 : 1.0 / 64)) {
     bucket_of = sixteen;
     filter_.halves = 2;
   }
@@ -417,12 +444,6 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
     if (!keys_[i].empty() && i < 64)
       AddToGroup(Compared(keys_[i], uint64_t(1) << i));
   FillTables(keys_, bucket_of, &filter_);
-  if (body == ScanBody::kPortable) return;
-  for (const FilterBody& vector : VectorBodies())
-    if (vector.id == body && vector.runs()) vector_ = &vector;
-  // Asked for or not, a body runs only on a CPU that has what it needs.
-  for (const FilterBody& vector : VectorBodies())
-    if (vector_ == nullptr && vector.runs()) vector_ = &vector;
 }
 
 ScanBody DoorKeyMatcher::body() const {
