@@ -117,7 +117,6 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t* KeyStep(
     uint32_t* next_candidate) {
   const char* p = text + base;
   uint64_t mask = (Passing<H>(t, p) | Passing<H>(t, p + 32) << 32) & inside;
-  if (mask == 0) return next_candidate;
   return AppendPositions(next_candidate, uint32_t(base), mask);
 }
 

@@ -142,8 +142,7 @@ QV_SSSE3 size_t Filter(const KeyFilter& filter, const char* text, size_t start,
     marks->crs[base / 64] = crs;
     marks->ends_before[base / 64] = ends;
     ends += CountBits(crs, crs & lf_next);
-    if (mask != 0)
-      next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
+    next_candidate = AppendPositions(next_candidate, uint32_t(base), mask);
   }
   marks->ends = ends;
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0)

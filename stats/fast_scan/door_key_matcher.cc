@@ -622,7 +622,8 @@ size_t DoorKeyMatcher::Sift(uint32_t* candidates, size_t n) const {
   }
 }
 
-void DoorKeyMatcher::VerifyAt(size_t position) const {
+inline __attribute__((always_inline)) void DoorKeyMatcher::VerifyAt(
+    size_t position) const {
   // The text may be read up to kTextSlack past its end; a key must not.
   // The filter only said that a key may start here; the group of keys with
   // the same first bytes says which.
