@@ -84,6 +84,20 @@ struct KeyFilter {
   BucketBits blind[kFingerprint][256];
 };
 
+// The first eight bytes of each key (upper-cased), each under a mask that
+// keeps as many bytes as the key has, for a body that compares a position
+// with all of them at once. The entries past count match nothing (a head
+// bit that its mask clears).
+constexpr int kMaxKeys = 64;
+struct KeyHeads {
+  int count = 0;
+  alignas(64) uint64_t head[kMaxKeys];
+  alignas(64) uint64_t mask[kMaxKeys];
+  KeyHeads() {
+    for (int i = 0; i < kMaxKeys; ++i) head[i] = 1, mask[i] = 0;
+  }
+};
+
 // A body handles a text in slices of at most this many bytes.
 constexpr size_t kSlice = 16 * 1024;
 
@@ -128,6 +142,9 @@ struct FilterBody {
   // seven bits (seven), up to the width; the others test three through
   // their split tables.
   bool whole = false;
+  // The keys (as bits, key k bit k) whose heads are the eight bytes here
+  // (upper-cased); null for a body that leaves that to the matcher.
+  uint64_t (*heads_matching)(const KeyHeads& heads, uint64_t here) = nullptr;
 };
 
 // The vector bodies this build holds, best first (none on a CPU family
@@ -142,6 +159,7 @@ size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
 bool Avx512Runs();
 size_t Avx512Filter(const KeyFilter& filter, const char* text, size_t start,
                     size_t end, uint32_t* candidates, SliceMarks* marks);
+uint64_t Avx512HeadsMatching(const KeyHeads& heads, uint64_t here);
 
 bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,

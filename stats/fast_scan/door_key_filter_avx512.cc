@@ -134,6 +134,19 @@ bool Avx512Runs() {
          __builtin_cpu_supports("popcnt");
 }
 
+// Eight heads at a time.
+QV_AVX512 uint64_t Avx512HeadsMatching(const KeyHeads& heads, uint64_t here) {
+  __m512i text = _mm512_set1_epi64(int64_t(here));
+  uint64_t matching = 0;
+  for (int k = 0; k < heads.count; k += 8) {
+    __m512i kept = _mm512_and_si512(text, _mm512_load_si512(heads.mask + k));
+    matching |= uint64_t(_mm512_cmpeq_epi64_mask(
+                    kept, _mm512_load_si512(heads.head + k)))
+                << k;
+  }
+  return matching;
+}
+
 // Fingerprint bytes at or past the width allow every byte: looking them up
 // would pass every position they are looked up for.
 size_t Avx512Filter(const KeyFilter& filter, const char* text, size_t start,

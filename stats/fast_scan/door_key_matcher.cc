@@ -443,6 +443,17 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   for (size_t i = 0; i < keys_.size(); ++i)
     if (!keys_[i].empty() && i < 64)
       AddToGroup(Compared(keys_[i], uint64_t(1) << i));
+  if (vector_ != nullptr && vector_->heads_matching != nullptr) {
+    heads_matching_ = vector_->heads_matching;
+    for (const Group& group : groups_) {
+      for (const Key& key : group.keys) {
+        heads_.head[flat_.size()] = key.head;
+        heads_.mask[flat_.size()] = key.head_mask;
+        flat_.push_back(key);
+      }
+    }
+    heads_.count = int(flat_.size());
+  }
   FillTables(keys_, bucket_of, &filter_);
 }
 
@@ -629,15 +640,24 @@ inline __attribute__((always_inline)) void DoorKeyMatcher::VerifyAt(
   // the same first bytes says which.
   // The text may not be upper-cased: its first sixteen bytes are, here.
   uint64_t here = UpperWord(Word(text_ + position));
-  char head[kHead];
-  std::memcpy(head, &here, kHead);
-  const Group* group = GroupOf(Prefix(head));
-  if (group == nullptr) return;
+  const Key* keys;
+  uint64_t matching;
+  if (heads_matching_ != nullptr) {
+    matching = heads_matching_(heads_, here);
+    keys = flat_.data();
+  } else {
+    char head[kHead];
+    std::memcpy(head, &here, kHead);
+    const Group* group = GroupOf(Prefix(head));
+    if (group == nullptr) return;
+    matching = HeadsMatching(*group, here);
+    keys = group->keys.data();
+  }
+  if (matching == 0) return;
   uint64_t next = UpperWord(Word(text_ + position + kHead));
   size_t room = size_ - position;
-  for (uint64_t matching = HeadsMatching(*group, here); matching != 0;
-       matching &= matching - 1) {
-    const Key& key = group->keys[size_t(std::countr_zero(matching))];
+  for (; matching != 0; matching &= matching - 1) {
+    const Key& key = keys[std::countr_zero(matching)];
     if ((next & key.tail_mask) != key.tail || key.text.size() > room) continue;
     size_t n = key.text.size();
     if (n > 2 * kHead && !SameUpper(text_ + position + 2 * kHead,

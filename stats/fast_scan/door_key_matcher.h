@@ -119,6 +119,11 @@ class DoorKeyMatcher {
 
   std::vector<std::string> keys_;  // upper-cased
   std::vector<Group> groups_;
+  // Every key once, for a body that compares the heads of all at once:
+  // key k of flat_ has entry k of heads_.
+  std::vector<Key> flat_;
+  KeyHeads heads_;
+  uint64_t (*heads_matching_)(const KeyHeads&, uint64_t) = nullptr;
   std::vector<uint16_t> slots_;  // hash table: group index + 1, or 0
   std::vector<uint8_t> starts_;
   // The masks that keep a key's first bytes of a word without their 20h
