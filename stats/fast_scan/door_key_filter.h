@@ -142,9 +142,13 @@ struct FilterBody {
   // seven bits (seven), up to the width; the others test three through
   // their split tables.
   bool whole = false;
-  // The keys (as bits, key k bit k) whose heads are the eight bytes here
-  // (upper-cased); null for a body that leaves that to the matcher.
-  uint64_t (*heads_matching)(const KeyHeads& heads, uint64_t here) = nullptr;
+  // Keeps the candidates, of n, whose first eight bytes of text
+  // (upper-cased) are the head of a key, in order, and gives their count;
+  // matching[j] takes the keys (as bits, key k bit k) of kept candidate j.
+  // Null for a body that leaves that to the matcher.
+  size_t (*keep_heads)(const KeyHeads& heads, const char* text,
+                       uint32_t* candidates, size_t n,
+                       uint64_t* matching) = nullptr;
 };
 
 // The vector bodies this build holds, best first (none on a CPU family
@@ -159,7 +163,8 @@ size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
 bool Avx512Runs();
 size_t Avx512Filter(const KeyFilter& filter, const char* text, size_t start,
                     size_t end, uint32_t* candidates, SliceMarks* marks);
-uint64_t Avx512HeadsMatching(const KeyHeads& heads, uint64_t here);
+size_t Avx512KeepHeads(const KeyHeads& heads, const char* text,
+                       uint32_t* candidates, size_t n, uint64_t* matching);
 
 bool Sse2Runs();
 size_t Sse2Filter(const KeyFilter& filter, const char* text, size_t start,

@@ -6,6 +6,8 @@
 // (and the system, which must keep the registers) reports it.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
@@ -134,17 +136,69 @@ bool Avx512Runs() {
          __builtin_cpu_supports("popcnt");
 }
 
-// Eight heads at a time.
-QV_AVX512 uint64_t Avx512HeadsMatching(const KeyHeads& heads, uint64_t here) {
-  __m512i text = _mm512_set1_epi64(int64_t(here));
+namespace {
+
+// The keys whose heads are the eight bytes at p, upper-cased: eight heads
+// at a time.
+template <int Runs>
+QV_AVX512 __attribute__((always_inline)) inline uint64_t HeadsMatching(
+    const KeyHeads& heads, const char* p) {
+  int64_t word;
+  std::memcpy(&word, p, sizeof word);
+  __m512i text = _mm512_set1_epi64(word);
+  __mmask64 lower =
+      _mm512_cmp_epu8_mask(_mm512_sub_epi8(text, _mm512_set1_epi8('a')),
+                           _mm512_set1_epi8(26), _MM_CMPINT_LT);
+  text = _mm512_mask_sub_epi8(text, lower, text, _mm512_set1_epi8(0x20));
   uint64_t matching = 0;
-  for (int k = 0; k < heads.count; k += 8) {
-    __m512i kept = _mm512_and_si512(text, _mm512_load_si512(heads.mask + k));
+  for (int r = 0; r < Runs; ++r) {
+    __m512i kept =
+        _mm512_and_si512(text, _mm512_load_si512(heads.mask + 8 * r));
     matching |= uint64_t(_mm512_cmpeq_epi64_mask(
-                    kept, _mm512_load_si512(heads.head + k)))
-                << k;
+                    kept, _mm512_load_si512(heads.head + 8 * r)))
+                << (8 * r);
   }
   return matching;
+}
+
+template <int Runs>
+QV_AVX512 size_t KeepHeads(const KeyHeads& heads, const char* text,
+                           uint32_t* candidates, size_t n, uint64_t* matching) {
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t position = candidates[i];
+    uint64_t keys = HeadsMatching<Runs>(heads, text + position);
+    candidates[kept] = position;
+    matching[kept] = keys;
+    kept += keys != 0;
+  }
+  return kept;
+}
+
+}  // namespace
+
+// Without a branch on any candidate.
+size_t Avx512KeepHeads(const KeyHeads& heads, const char* text,
+                       uint32_t* candidates, size_t n, uint64_t* matching) {
+  switch ((heads.count + 7) / 8) {
+    case 0:
+    case 1:
+      return KeepHeads<1>(heads, text, candidates, n, matching);
+    case 2:
+      return KeepHeads<2>(heads, text, candidates, n, matching);
+    case 3:
+      return KeepHeads<3>(heads, text, candidates, n, matching);
+    case 4:
+      return KeepHeads<4>(heads, text, candidates, n, matching);
+    case 5:
+      return KeepHeads<5>(heads, text, candidates, n, matching);
+    case 6:
+      return KeepHeads<6>(heads, text, candidates, n, matching);
+    case 7:
+      return KeepHeads<7>(heads, text, candidates, n, matching);
+    default:
+      return KeepHeads<8>(heads, text, candidates, n, matching);
+  }
 }
 
 // Fingerprint bytes at or past the width allow every byte: looking them up

@@ -8,7 +8,7 @@ namespace quorvel {
 std::span<const FilterBody> VectorBodies() {
   static const FilterBody kBodies[] = {
       {ScanBody::kAvx512, "avx512", Avx512Runs, Avx512Filter, nullptr, true,
-       Avx512HeadsMatching},
+       Avx512KeepHeads},
       {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, nullptr},
       {ScanBody::kSsse3, "ssse3", Ssse3Runs, Ssse3Filter, nullptr},
       {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, nullptr},

@@ -443,8 +443,8 @@ DoorKeyMatcher::DoorKeyMatcher(const std::vector<std::string>& keys,
   for (size_t i = 0; i < keys_.size(); ++i)
     if (!keys_[i].empty() && i < 64)
       AddToGroup(Compared(keys_[i], uint64_t(1) << i));
-  if (vector_ != nullptr && vector_->heads_matching != nullptr) {
-    heads_matching_ = vector_->heads_matching;
+  if (vector_ != nullptr && vector_->keep_heads != nullptr) {
+    keep_heads_ = vector_->keep_heads;
     for (const Group& group : groups_) {
       for (const Key& key : group.keys) {
         heads_.head[flat_.size()] = key.head;
@@ -640,19 +640,15 @@ inline __attribute__((always_inline)) void DoorKeyMatcher::VerifyAt(
   // the same first bytes says which.
   // The text may not be upper-cased: its first sixteen bytes are, here.
   uint64_t here = UpperWord(Word(text_ + position));
-  const Key* keys;
-  uint64_t matching;
-  if (heads_matching_ != nullptr) {
-    matching = heads_matching_(heads_, here);
-    keys = flat_.data();
-  } else {
-    char head[kHead];
-    std::memcpy(head, &here, kHead);
-    const Group* group = GroupOf(Prefix(head));
-    if (group == nullptr) return;
-    matching = HeadsMatching(*group, here);
-    keys = group->keys.data();
-  }
+  char head[kHead];
+  std::memcpy(head, &here, kHead);
+  const Group* group = GroupOf(Prefix(head));
+  if (group == nullptr) return;
+  Confirm(position, HeadsMatching(*group, here), group->keys.data());
+}
+
+inline __attribute__((always_inline)) void DoorKeyMatcher::Confirm(
+    size_t position, uint64_t matching, const Key* keys) const {
   if (matching == 0) return;
   uint64_t next = UpperWord(Word(text_ + position + kHead));
   size_t room = size_ - position;
@@ -728,12 +724,20 @@ bool DoorKeyMatcher::FindWithVector(char* text, size_t n,
                                     SliceMarks* marks) const {
   if (vector_->fold != nullptr) vector_->fold(text, n);
   candidates_.resize(kSlice + 64);
+  if (keep_heads_ != nullptr) matching_.resize(kSlice + 64);
   for (size_t start = 0; start < n; start += kSlice) {
     size_t found =
         vector_->filter(filter_, text, start, std::min(n, start + kSlice),
                         candidates_.data(), marks);
     if (marks->special) return false;
     found = Sift(candidates_.data(), found);
+    if (keep_heads_ != nullptr) {
+      found = keep_heads_(heads_, text, candidates_.data(), found,
+                          matching_.data());
+      for (size_t i = 0; i < found; ++i)
+        Confirm(candidates_[i], matching_[i], flat_.data());
+      continue;
+    }
     for (size_t i = 0; i < found; ++i) VerifyAt(candidates_[i]);
   }
   return true;

@@ -81,6 +81,9 @@ class DoorKeyMatcher {
   static Key Compared(const std::string& key, uint64_t doors);
   // Appends the keys that start at the position.
   void VerifyAt(size_t position) const;
+  // Appends those of the keys (as bits, of keys) whose first eight bytes
+  // are the position's.
+  void Confirm(size_t position, uint64_t matching, const Key* keys) const;
   bool FindWithVector(char* text, size_t n, SliceMarks* marks) const;
   bool FindPortable(char* text, size_t n, SliceMarks* marks) const;
 
@@ -123,8 +126,10 @@ class DoorKeyMatcher {
   // key k of flat_ has entry k of heads_.
   std::vector<Key> flat_;
   KeyHeads heads_;
-  uint64_t (*heads_matching_)(const KeyHeads&, uint64_t) = nullptr;
-  std::vector<uint16_t> slots_;  // hash table: group index + 1, or 0
+  size_t (*keep_heads_)(const KeyHeads&, const char*, uint32_t*, size_t,
+                        uint64_t*) = nullptr;
+  mutable std::vector<uint64_t> matching_;  // of the kept candidates
+  std::vector<uint16_t> slots_;             // hash table: group index + 1, or 0
   std::vector<uint8_t> starts_;
   // The masks that keep a key's first bytes of a word without their 20h
   // bits, one for each length of keys up to four.
