@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <sstream>
@@ -452,6 +453,23 @@ TEST_P(FastScanTest, KeysOfManyFarApartBytesAreAllFound) {
     log += "ran " + keys[(i * 5) % keys.size()] + "\r\n(spent 00:01:0" +
            std::to_string(i % 10) + ")\r\n";
   }
+  Write("sysop.log", log);
+  Run plain = Plainly(keys);
+  for (const DoorUse& use : plain.uses) EXPECT_EQ(use.uses, 1);
+  ExpectSame(plain, Fast(keys, {4096, GetParam()}));
+}
+
+// A door list may hold 64 keys, the most there are: every one is found.
+TEST_P(FastScanTest, EachOfSixtyFourKeysIsFound) {
+  Keys keys;
+  std::string log;
+  for (int i = 0; i < 64; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "gam%02d", i);
+    keys.push_back(key);
+  }
+  for (int i = 63; i >= 0; --i)
+    log += "ran " + keys[size_t(i)] + "\r\n(spent 00:01:00)\r\n";
   Write("sysop.log", log);
   Run plain = Plainly(keys);
   for (const DoorUse& use : plain.uses) EXPECT_EQ(use.uses, 1);

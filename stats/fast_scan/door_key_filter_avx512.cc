@@ -153,9 +153,9 @@ QV_AVX512 __attribute__((always_inline)) inline uint64_t HeadsMatching(
   uint64_t matching = 0;
   for (int r = 0; r < Runs; ++r) {
     __m512i kept =
-        _mm512_and_si512(text, _mm512_load_si512(heads.mask + 8 * r));
+        _mm512_and_si512(text, _mm512_loadu_si512(heads.mask + 8 * r));
     matching |= uint64_t(_mm512_cmpeq_epi64_mask(
-                    kept, _mm512_load_si512(heads.head + 8 * r)))
+                    kept, _mm512_loadu_si512(heads.head + 8 * r)))
                 << (8 * r);
   }
   return matching;
