@@ -159,6 +159,8 @@ std::span<const FilterBody> VectorBodies();
 bool Avx2Runs();
 size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
                   size_t end, uint32_t* candidates, SliceMarks* marks);
+size_t Avx2KeepHeads(const KeyHeads& heads, const char* text,
+                     uint32_t* candidates, size_t n, uint64_t* matching);
 
 bool Avx512Runs();
 size_t Avx512Filter(const KeyFilter& filter, const char* text, size_t start,

@@ -4,6 +4,8 @@
 // it.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
@@ -171,6 +173,54 @@ size_t Avx2Filter(const KeyFilter& filter, const char* text, size_t start,
   return filter.halves == 2
              ? Filter<2>(filter, text, start, end, candidates, marks)
              : Filter<1>(filter, text, start, end, candidates, marks);
+}
+
+namespace {
+
+// The keys whose heads are the eight bytes at p, upper-cased: four heads
+// at a time, runs of them.
+__attribute__((target("avx2"), always_inline)) inline uint64_t HeadsMatching(
+    const KeyHeads& heads, int runs, const char* p) {
+  int64_t word;
+  std::memcpy(&word, p, sizeof word);
+  __m256i text = _mm256_set1_epi64x(word);
+  // 'a' to 'z' (bytes from 80h on compare as negative).
+  __m256i lower =
+      _mm256_and_si256(_mm256_cmpgt_epi8(text, _mm256_set1_epi8('a' - 1)),
+                       _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), text));
+  text = _mm256_sub_epi8(text, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
+  uint64_t matching = 0;
+  for (int r = 0; r < runs; ++r) {
+    __m256i mask = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(heads.mask + 4 * r));
+    __m256i head = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(heads.head + 4 * r));
+    __m256i same = _mm256_cmpeq_epi64(_mm256_and_si256(text, mask), head);
+    matching |=
+        uint64_t(unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(same))))
+        << (4 * r);
+  }
+  return matching;
+}
+
+}  // namespace
+
+// Without a branch on any candidate.
+__attribute__((target("avx2"))) size_t Avx2KeepHeads(const KeyHeads& heads,
+                                                     const char* text,
+                                                     uint32_t* candidates,
+                                                     size_t n,
+                                                     uint64_t* matching) {
+  int runs = (heads.count + 3) / 4;
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t position = candidates[i];
+    uint64_t keys = HeadsMatching(heads, runs, text + position);
+    candidates[kept] = position;
+    matching[kept] = keys;
+    kept += keys != 0;
+  }
+  return kept;
 }
 
 }  // namespace quorvel

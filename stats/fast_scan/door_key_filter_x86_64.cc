@@ -9,7 +9,8 @@ std::span<const FilterBody> VectorBodies() {
   static const FilterBody kBodies[] = {
       {ScanBody::kAvx512, "avx512", Avx512Runs, Avx512Filter, nullptr, true,
        Avx512KeepHeads},
-      {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, nullptr},
+      {ScanBody::kAvx2, "avx2", Avx2Runs, Avx2Filter, nullptr, false,
+       Avx2KeepHeads},
       {ScanBody::kSsse3, "ssse3", Ssse3Runs, Ssse3Filter, nullptr},
       {ScanBody::kSse2, "sse2", Sse2Runs, Sse2Filter, nullptr},
   };
