@@ -89,10 +89,17 @@ bool ClockValue(std::string_view field, int32_t* value) {
   return digits;
 }
 
-// The same, with whole numbers read without the general number reader.
+// The same, with whole numbers read without the general number reader. A
+// field without a digit among its characters 1-2, 4-5 and 7-8 (most
+// follow-up lines that are no "(Spent" line) adds 0.
 int32_t AddFieldValue(int32_t accumulator, std::string_view field) {
   int32_t whole = 0;
   if (ClockValue(field, &whole)) return SaturatingAdd(accumulator, whole);
+  if (field.size() == kFieldLength) {
+    bool digit = false;
+    for (size_t i : {0, 1, 3, 4, 6, 7}) digit = digit | IsDigit(field[i]);
+    if (!digit) return accumulator;
+  }
   char digits[kFieldLength];
   std::string_view text = FieldDigits(field, digits);
   if (WholeValue(text, &whole)) return SaturatingAdd(accumulator, whole);
@@ -539,11 +546,14 @@ class FastScan {
     pending_ = mask;
   }
 
+  // A time that does not change leaves the limit as the last use noted it.
   void AddTime(std::string_view field) {
-    DoorUse& use = (*uses_)[size_t(follow_up_door_)];
-    use.time = AddFieldValue(use.time, field);
-    NoteLimit(&use);
     time_done_ = true;
+    DoorUse& use = (*uses_)[size_t(follow_up_door_)];
+    int32_t time = AddFieldValue(use.time, field);
+    if (time == use.time) return;
+    use.time = time;
+    NoteLimit(&use);
   }
 
   // The doors whose keys lie wholly in data[start, end).
