@@ -177,7 +177,8 @@ QV_AVX512 size_t KeepHeads(const KeyHeads& heads, const char* text,
 
 }  // namespace
 
-// Without a branch on any candidate.
+// Without a branch on any candidate. With the number of runs fixed, the
+// heads stay in registers for the whole slice.
 size_t Avx512KeepHeads(const KeyHeads& heads, const char* text,
                        uint32_t* candidates, size_t n, uint64_t* matching) {
   switch ((heads.count + 7) / 8) {
