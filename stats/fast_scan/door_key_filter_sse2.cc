@@ -196,7 +196,7 @@ inline __attribute__((always_inline)) uint64_t Stage(const Setup& s,
 template <int stages>
 size_t Scan(const Setup& s, const char* text, size_t start, size_t end,
             uint32_t* candidates, SliceMarks* marks) {
-  auto pass = [&s](const char* p) {
+  auto pass = [&](const char* p) {
     uint64_t mask = ~uint64_t(0);
     if constexpr (stages > 0) mask &= Stage<0>(s, p);
     if constexpr (stages > 1) mask &= Stage<1>(s, p);
