@@ -1,6 +1,6 @@
-// The vector bodies of x86-64 builds: AVX-512 (BW and VBMI) where the CPU
-// has it, else AVX2, else SSSE3, else SSE2 (which every x86-64 CPU has).
-// All four filters are case-blind.
+// The vector bodies of x86-64 builds: AVX-512 (BW, VBMI and VBMI2) where
+// the CPU has it, else AVX2, else SSSE3, else SSE2 (which every x86-64 CPU
+// has). All four filters are case-blind.
 #include "stats/fast_scan/door_key_filter.h"
 
 namespace quorvel {
