@@ -264,6 +264,11 @@ class FastScan {
         progress_(screen, log_length),
         uses_(uses),
         read_size_(std::max<size_t>(options.read_size, 1)),
+        plain_keys_(std::none_of(keys.begin(), keys.end(),
+                                 [](const std::string& key) {
+                                   return key.find_first_of("\r\n") !=
+                                          std::string::npos;
+                                 })),
         overlap_(std::max(matcher_.longest_key(), kSpentSpan)),
         carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
         buffer_(carry_room_, read_size_),
@@ -397,8 +402,10 @@ class FastScan {
     }
     carry_ = 0;
     for (;;) {
-      if (!in_line_ && pending_ == 0 && matcher_.empty_keys() == 0)
+      if (!in_line_ && pending_ == 0 && matcher_.empty_keys() == 0) {
+        DoorLines(data, n, &at);
         PlainLines(data, n, &at);
+      }
       size_t end = LineEnd(data, n, at);
       if (end < n) {
         EndLine(data, at, end);
@@ -416,6 +423,129 @@ class FastScan {
       KeepRest(data, n, at);
       return;
     }
+  }
+
+  // The common case in one loop: from at on, each door line with its
+  // follow-up lines and the lines without a key before it, while all of
+  // them end in this read, every CR ends a line, no key holds a CR or an LF
+  // (so a key lies in the line it starts in) and the progress shows no new
+  // value among them. Stops at the first door line that is not such a case,
+  // for the general walk.
+  void DoorLines(const char* data, size_t n, Cursor* at) {
+    size_t pos = at->line_start;
+    // A CR right after an LF that begins the read's first line is text; the
+    // lone-LF mark does not see it.
+    if (!plain_keys_ || marks_.lone_lf_cr || pos < 2 || pos >= n ||
+        at->counted != pos)
+      return;
+    const KeyMatch* match = matches_.data() + next_match_;
+    const KeyMatch* const last = matches_.data() + matches_.size();
+    while (match != last && match->start < pos) ++match;
+    // The characters counted up to an anchor line start are known; those up
+    // to a later line end are at most as many more as lie between them,
+    // and fewer by the line ends and the follow-up lines among them.
+    Anchor anchor{pos, progress_.read(), EndsBefore(data, pos), 0};
+    const int64_t next_change = progress_.next_change();
+    size_t safe = anchor.SafeBefore(next_change);
+    // The CR that ends the last follow-up line taken; the next line starts
+    // after it, or after the LF right after it (pos is the CR's place + 1).
+    size_t last_cr = SIZE_MAX;
+    auto line_start = [&] {
+      return last_cr == SIZE_MAX ? pos : LineAfter(data, last_cr);
+    };
+    int follow_ups = 0;  // of the last door line
+    while (match != last) {
+      size_t end = NextCr(match->start, n);
+      if (end + 1 >= n) break;  // its LF may be in the next read
+      uint64_t doors = 0;
+      const KeyMatch* next = match;
+      for (; next != last && next->start < end; ++next) doors |= next->doors;
+      int64_t counted = -1;
+      if (end >= safe) {
+        size_t start = LineStart(data, line_start(), match->start);
+        counted = anchor.CountedAt(start, EndsBefore(data, start)) +
+                  int64_t(end - start);
+        if (counted >= next_change) break;
+      }
+      // Follow-up line j ends at crs[j + 1]; every CR ends a line, so one
+      // is found from the last without reading the text.
+      size_t crs[65];
+      crs[0] = end;
+      int k = 0;
+      uint64_t d = doors;
+      for (; d != 0; d &= d - 1, ++k) {
+        crs[k + 1] = NextCr(crs[k] + 1, n);
+        // Past the line marks, a line start is not looked up.
+        if (crs[k + 1] + 2 >= n) break;
+      }
+      if (d != 0) break;
+      k = 0;
+      for (d = doors; d != 0; d &= d - 1, ++k) {
+        DoorUse& use = (*uses_)[size_t(std::countr_zero(d))];
+        AddUse(&use);
+        size_t begin = LineAfter(data, crs[k]);
+        std::string_view line(data + begin, crs[k + 1] - begin);
+        AddTimeTo(&use, TimeField(line));
+        anchor.skipped += line.size();
+      }
+      follow_ups = k;
+      last_cr = crs[k];
+      pos = last_cr + 1;
+      if (counted >= 0) {
+        size_t start = line_start();
+        anchor = {start, counted, EndsBefore(data, start), 0};
+        safe = anchor.SafeBefore(next_change);
+      }
+      // No key starts on an LF: the matches from pos on are of later lines.
+      for (match = next; match != last && match->start < pos;) ++match;
+    }
+    if (last_cr == SIZE_MAX) return;
+    pos = line_start();
+    progress_.CountTo(anchor.CountedAt(pos, EndsBefore(data, pos)));
+    tested_any_ = true;
+    lines_after_tested_ = follow_ups;
+    next_match_ = size_t(match - matches_.data());
+    at->line_start = at->counted = pos;
+  }
+
+  // A line start of the walk, and the characters counted up to it.
+  struct Anchor {
+    size_t pos;
+    int64_t counted;
+    size_t ends;     // line-end bytes before pos
+    size_t skipped;  // characters of follow-up lines after pos, so far
+
+    // The first position whose line may end with count at least limit.
+    size_t SafeBefore(int64_t limit) const {
+      int64_t room = limit - counted;
+      return room <= 0 ? pos : pos + size_t(std::min<int64_t>(room, 1 << 30));
+    }
+    // Up to a line start p after pos that has ends line-end bytes before
+    // it, the follow-up lines before it taken as skipped.
+    int64_t CountedAt(size_t p, size_t ends_at) const {
+      return counted + int64_t(p - pos) - int64_t(ends_at - ends) -
+             int64_t(skipped);
+    }
+  };
+
+  // The start of the line after the one that the CR at cr ends.
+  static size_t LineAfter(const char* data, size_t cr) {
+    return cr + 1 + (data[cr + 1] == kLf);
+  }
+
+  // The start of the line that holds position p, pos or after it (pos
+  // starts a line).
+  size_t LineStart(const char* data, size_t pos, size_t p) const {
+    if (p <= pos) return pos;
+    size_t w = (p - 1) / 64, first = pos / 64;
+    uint64_t bits = crs_[w] & (~uint64_t(0) >> (63 - (p - 1) % 64));
+    while (bits == 0) {
+      if (w == first) return pos;
+      bits = crs_[--w];
+    }
+    size_t cr = w * 64 + 63 - size_t(std::countl_zero(bits));
+    if (cr < pos) return pos;
+    return cr + 1 + (data[cr + 1] == kLf);
   }
 
   // Takes the tested lines from at on that no key can be in, up to the
@@ -546,14 +676,17 @@ class FastScan {
     pending_ = mask;
   }
 
-  // A time that does not change leaves the limit as the last use noted it.
   void AddTime(std::string_view field) {
     time_done_ = true;
-    DoorUse& use = (*uses_)[size_t(follow_up_door_)];
-    int32_t time = AddFieldValue(use.time, field);
-    if (time == use.time) return;
-    use.time = time;
-    NoteLimit(&use);
+    AddTimeTo(&(*uses_)[size_t(follow_up_door_)], field);
+  }
+
+  // A time that does not change leaves the limit as the last use noted it.
+  static void AddTimeTo(DoorUse* use, std::string_view field) {
+    int32_t time = AddFieldValue(use->time, field);
+    if (time == use->time) return;
+    use->time = time;
+    NoteLimit(use);
   }
 
   // The doors whose keys lie wholly in data[start, end).
@@ -582,6 +715,7 @@ class FastScan {
   Progress progress_;
   std::vector<DoorUse>* uses_;
   size_t read_size_;
+  bool plain_keys_;  // no key holds a CR or an LF
   size_t overlap_;
   size_t carry_room_;
   ScanBuffer buffer_;
