@@ -455,8 +455,9 @@ class FastScan {
     };
     int follow_ups = 0;  // of the last door line
     while (match != last) {
+      // n when the line does not end in this read: then no follow-up line
+      // is found either.
       size_t end = NextCr(match->start, n);
-      if (end + 1 >= n) break;  // its LF may be in the next read
       uint64_t doors = 0;
       const KeyMatch* next = match;
       for (; next != last && next->start < end; ++next) doors |= next->doors;

@@ -560,6 +560,45 @@ TEST_P(FastScanTest, ShortKeysInsideWordsGiveWhatThePlainReadingGives) {
   EXPECT_EQ(bucket_counts, (std::set<int>{8, 16}));
 }
 
+// A key that holds an LF matches where an LF is text, never the LF of a
+// line end, on a log long enough that most door lines are walked between
+// two changes of the progress.
+TEST_P(FastScanTest, AKeyWithAnLfMatchesOnlyAnLfThatIsText) {
+  std::string log;
+  for (int i = 0; i < 400; ++i) {
+    log += "ran TW now\r\n(spent 00:01:00)\r\nfoo bar\r\n";
+    if (i % 50 == 0) log += "an odd\nline\r\n(spent 00:00:07)\r\n";
+  }
+  Write("sysop.log", log);
+  Keys keys = {"TW", "\n"};
+  Run plain = Plainly(keys);
+  EXPECT_EQ(plain.uses[0].uses, 400);
+  EXPECT_EQ(plain.uses[1].uses, 8);
+  EXPECT_EQ(plain.uses[1].time, 56);
+  for (size_t read_size : {100, 4096, 256 * 1024}) {
+    SCOPED_TRACE(read_size);
+    ExpectSame(plain, Fast(keys, {read_size, GetParam()}));
+  }
+}
+
+// A read that begins with a line whose first bytes are an LF and a CR: the
+// LF is the line's own text, so the CR is text too, though no byte before
+// them in the read tells so. Short logs, so that a character more or less
+// counted shows in the progress.
+TEST_P(FastScanTest, AReadThatBeginsWithAnLfAndACrTakesBothAsText) {
+  for (int before = 1; before <= 40; ++before) {
+    std::string first;  // the second read begins after it
+    for (int i = 0; i < before; ++i) first += "logon\r\n";
+    std::string log = first + "\n\rTW\r\n(spent 00:01:00)\r\n";
+    for (int i = 0; i < 60; ++i)
+      log += "ab" + std::string(size_t(i % 5), 'c') + "\r\n";
+    Write("sysop.log", log);
+    SCOPED_TRACE(before);
+    ExpectSame(Plainly({"TW"}), Fast({"TW"}, {first.size(), GetParam()}));
+    if (HasFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bodies, FastScanTest,
                          ::testing::ValuesIn(DoorKeyMatcher::BuiltBodies()),
                          [](const ::testing::TestParamInfo<ScanBody>& param) {
