@@ -213,9 +213,10 @@ void NoteLimit(DoorUse* use) {
   }
 }
 
+// Uses only grow; the time's limit was noted when the time reached it.
 void AddUse(DoorUse* use) {
-  use->uses = SaturatingAdd(use->uses, 1);
-  NoteLimit(use);
+  if (use->uses == kLongMax) return;
+  if (++use->uses == kLongMax) NoteLimit(use);
 }
 
 // Read area of the fast scan: page-aligned (the kernel copies into it
@@ -272,7 +273,8 @@ class FastScan {
         overlap_(std::max(matcher_.longest_key(), kSpentSpan)),
         carry_room_(std::max(read_size_ / 4, 2 * overlap_)),
         buffer_(carry_room_, read_size_),
-        crs_(new uint64_t[(carry_room_ + read_size_ + 63) / 64]),
+        // A word more, for NextCrNear.
+        crs_(new uint64_t[(carry_room_ + read_size_ + 63) / 64 + 1]()),
         ends_before_(new uint32_t[(carry_room_ + read_size_ + 63) / 64]) {
     offset_ = span_->start;
     skip_lf_ = span_->after_cr;
@@ -376,6 +378,9 @@ class FastScan {
   size_t NextCr(size_t from, size_t to) const {
     return quorvel::NextCr(crs_.get(), from, to);
   }
+  size_t NextCrNear(size_t from, size_t to) const {
+    return quorvel::NextCrNear(crs_.get(), from, to);
+  }
   size_t PrevCr(size_t p) const { return quorvel::PrevCr(crs_.get(), p); }
 
   // The first CR in [from, to) (from at least 1) right after an LF that no
@@ -457,7 +462,7 @@ class FastScan {
     while (match != last) {
       // n when the line does not end in this read: then no follow-up line
       // is found either.
-      size_t end = NextCr(match->start, n);
+      size_t end = NextCrNear(match->start, n);
       uint64_t doors = 0;
       const KeyMatch* next = match;
       for (; next != last && next->start < end; ++next) doors |= next->doors;
@@ -475,7 +480,7 @@ class FastScan {
       int k = 0;
       uint64_t d = doors;
       for (; d != 0; d &= d - 1, ++k) {
-        crs[k + 1] = NextCr(crs[k] + 1, n);
+        crs[k + 1] = NextCrNear(crs[k] + 1, n);
         // Past the line marks, a line start is not looked up.
         if (crs[k + 1] + 2 >= n) break;
       }

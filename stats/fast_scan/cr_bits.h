@@ -23,6 +23,19 @@ inline size_t NextCr(const uint64_t* crs, size_t from, size_t to) {
   return std::min(to, w * 64 + size_t(std::countr_zero(bits)));
 }
 
+// The same, for a CR that is likely near: the word of from and the next
+// are taken without a branch on either. crs must be readable one word past
+// the word of to - 1.
+inline size_t NextCrNear(const uint64_t* crs, size_t from, size_t to) {
+  if (from >= to) return to;
+  size_t w = from / 64;
+  uint64_t here = crs[w] & (~uint64_t(0) << (from % 64));
+  uint64_t beyond = uint64_t(here == 0);
+  uint64_t bits = here | (crs[w + 1] & (0 - beyond));
+  if (bits == 0) return NextCr(crs, from, to);
+  return std::min(to, (w + beyond) * 64 + size_t(std::countr_zero(bits)));
+}
+
 // The last CR before position p; there is one.
 inline size_t PrevCr(const uint64_t* crs, size_t p) {
   size_t w = (p - 1) / 64;
