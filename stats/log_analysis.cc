@@ -550,8 +550,7 @@ class FastScan {
       bits = crs_[--w];
     }
     size_t cr = w * 64 + 63 - size_t(std::countl_zero(bits));
-    if (cr < pos) return pos;
-    return cr + 1 + (data[cr + 1] == kLf);
+    return cr < pos ? pos : LineAfter(data, cr);
   }
 
   // Takes the tested lines from at on that no key can be in, up to the
