@@ -30,8 +30,8 @@ inline size_t NextCrNear(const uint64_t* crs, size_t from, size_t to) {
   if (from >= to) return to;
   size_t w = from / 64;
   uint64_t here = crs[w] & (~uint64_t(0) << (from % 64));
-  uint64_t beyond = uint64_t(here == 0);
-  uint64_t bits = here | (crs[w + 1] & (0 - beyond));
+  size_t beyond = here == 0;
+  uint64_t bits = here | (crs[w + 1] & (0 - uint64_t(beyond)));
   if (bits == 0) return NextCr(crs, from, to);
   return std::min(to, (w + beyond) * 64 + size_t(std::countr_zero(bits)));
 }
